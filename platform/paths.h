@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The folder that stands in for the machine's system state: registry, service
+// records and sockets, system directory. Read once from CORVANE_ROOT; default
+// /var/lib/corvane.
+const std::string& Root();
+
+// Replaces the root for the rest of the process (tests use a temporary folder).
+void SetRoot(std::string root);
+
+// The program speaks Windows paths ("dir\settings.dat"); the file system wants
+// slashes. Backslashes become slashes, nothing else changes.
+std::string ToNativePath(std::string_view windowsPath);
+
+// The system directory of the machine: <root>/system.
+std::string SystemDirectory();
+
+}  // namespace platform

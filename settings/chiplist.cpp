@@ -1,0 +1,3 @@
+#include "settings/chiplist.h"
+
+ChipListRecord ChipList;

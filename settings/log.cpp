@@ -1,0 +1,71 @@
+#include "settings/log.h"
+
+#include <locale.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "settings/installdir.h"
+#include "settings/switches.h"
+
+namespace {
+
+std::FILE* g_log = nullptr;
+
+// Date or time in the regional format that was in force when the program
+// started (LC_TIME of the environment); "C" when none is set.
+std::string FormatNow(const char* format) {
+  static const locale_t loc = [] {
+    locale_t l = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+    if (l == static_cast<locale_t>(nullptr)) {
+      l = ::newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+    }
+    return l;
+  }();
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char buf[128];
+  const std::size_t n = ::strftime_l(buf, sizeof buf, format, &tm, loc);
+  return std::string(buf, n);
+}
+
+void Fail() {
+  if (g_log != nullptr) std::fclose(g_log);
+  g_log = nullptr;
+}
+
+}  // namespace
+
+void LogOpen() {
+  if (!DebugMode) return;
+  Fail();
+  g_log = std::fopen(InstallPath("debug.txt").c_str(), "wb");
+  LogWrite("Log opened");
+}
+
+void LogWrite(std::string_view message) {
+  if (!DebugMode || g_log == nullptr) return;
+  // Date and time come from two readings of the clock.
+  std::string line = FormatNow("%x");
+  line += "   ";
+  line += FormatNow("%X");
+  line += "     ";
+  line += message;
+  line += "\r\n";
+  if (std::fwrite(line.data(), 1, line.size(), g_log) != line.size()) Fail();
+}
+
+void LogClose() {
+  if (!DebugMode || g_log == nullptr) return;
+  LogWrite("Log closed");
+  if (g_log != nullptr) std::fclose(g_log);
+  g_log = nullptr;
+}
+
+std::string Hex2(unsigned value) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02X", value & 0xFFu);
+  return buf;
+}
