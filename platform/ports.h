@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// x86 I/O port access behind one small interface. The real backend uses
+// iopl(3) and in/out instructions; the emulated board answers from its own
+// port space. The backend is chosen once at start.
+namespace platform {
+
+class PortBackend {
+ public:
+  virtual ~PortBackend() = default;
+  virtual std::uint8_t InByte(std::uint16_t port) = 0;
+  virtual void OutByte(std::uint16_t port, std::uint8_t value) = 0;
+  virtual std::uint32_t InDword(std::uint16_t port) = 0;
+  virtual void OutDword(std::uint16_t port, std::uint32_t value) = 0;
+  // Opening "\\.\giveio": true when the process may use the ports.
+  virtual bool OpenGiveio() = 0;
+};
+
+// The backend in force; without one every read gives all ones and OpenGiveio fails.
+PortBackend& Ports();
+void SetPortBackend(std::unique_ptr<PortBackend> backend);
+
+}  // namespace platform
