@@ -1,0 +1,126 @@
+#include "display/value_text.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr char kDegree = '\xB0';
+
+// Rounds |value| once to whichever is coarser: `sigDigits` significant digits or
+// `decimals` digits after the point, half away from zero, working on the exact
+// decimal expansion of the binary value. Returns the digits of the rounded
+// magnitude as a whole number of 10^-decimals units.
+std::string RoundedUnits(double magnitude, int sigDigits, int decimals) {
+  // A float widened to double has an exact decimal expansion of at most a few
+  // dozen significant digits in the range of voltages; 60 digits covers it.
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.60e", magnitude);
+  std::string digits;
+  const char* p = buf;
+  for (; *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') digits.push_back(*p);
+  }
+  const int exponent = std::atoi(p + 1);  // value = d.ddd × 10^exponent
+  if (magnitude == 0) return "0";
+  // Digits kept: up to the 10^-decimals place, and no more than sigDigits.
+  int keep = exponent + 1 + decimals;
+  if (keep > sigDigits) keep = sigDigits;
+  const int droppedPlaces = exponent + 1 + decimals - keep;  // zeros to append after rounding
+  std::string kept = keep > 0 ? digits.substr(0, static_cast<std::size_t>(keep)) : std::string();
+  const bool roundUp = keep >= 0 && static_cast<std::size_t>(keep) < digits.size() &&
+                       digits[static_cast<std::size_t>(keep)] >= '5';
+  if (kept.empty()) kept = "0";
+  if (roundUp) {
+    int i = static_cast<int>(kept.size()) - 1;
+    for (; i >= 0; --i) {
+      if (kept[static_cast<std::size_t>(i)] == '9') {
+        kept[static_cast<std::size_t>(i)] = '0';
+      } else {
+        ++kept[static_cast<std::size_t>(i)];
+        break;
+      }
+    }
+    if (i < 0) kept.insert(kept.begin(), '1');
+  }
+  kept.append(static_cast<std::size_t>(droppedPlaces > 0 ? droppedPlaces : 0), '0');
+  const std::size_t nz = kept.find_first_not_of('0');
+  return nz == std::string::npos ? "0" : kept.substr(nz);
+}
+
+}  // namespace
+
+std::string GetFahrString(std::int32_t celsius) {
+  const double fahrenheit = std::ceil(static_cast<double>(celsius) * 9.0 / 5.0 + 32.0);
+  const long long f = static_cast<long long>(fahrenheit);
+  return std::to_string(celsius) + ' ' + kDegree + "C / " + std::to_string(f) + ' ' + kDegree + 'F';
+}
+
+std::string FanText(std::int32_t rpm) {
+  return std::to_string(rpm) + " RPM";
+}
+
+std::string PowerLineText(std::int32_t duty) {
+  return "Power = " + std::to_string(duty) + "%";
+}
+
+std::string FanWithPowerText(std::int32_t rpm, std::int32_t duty) {
+  return FanText(rpm) + "\r\n" + PowerLineText(duty);
+}
+
+std::string VoltNumberText(float volts, char decimalSeparator) {
+  constexpr int kDecimals = 2;
+  const double v = static_cast<double>(volts);
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+  std::string units = RoundedUnits(std::fabs(v), 3, kDecimals);
+  const bool negative = v < 0 && units != "0";
+  if (units.size() <= static_cast<std::size_t>(kDecimals)) {
+    units.insert(units.begin(), static_cast<std::size_t>(kDecimals) + 1 - units.size(), '0');
+  }
+  const std::size_t point = units.size() - static_cast<std::size_t>(kDecimals);
+  std::string text = negative ? "-" : "";
+  text += units.substr(0, point);
+  text += decimalSeparator;
+  text += units.substr(point);
+  return text;
+}
+
+std::string VoltText(float volts, char decimalSeparator) {
+  return VoltNumberText(volts, decimalSeparator) + " V";
+}
+
+bool IsOutOfRange(const SensorSlot& slot, double value) {
+  if (slot.Shown == 0 || slot.AlarmOn == 0) return false;
+  const bool inBand =
+      static_cast<double>(slot.AlarmMin) < value && value < static_cast<double>(slot.AlarmMax);
+  return !inBand;
+}
+
+std::string Cp1252ToUtf8(std::string_view text) {
+  // Code points of 0x80..0x9F; the five bytes Windows-1252 leaves undefined keep
+  // their C1 control code point, as the system's own conversion does.
+  static constexpr std::array<char16_t, 32> kHigh = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    const unsigned cp = (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80u] : b;
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// Fans back to full speed when the process is asked to end by SIGTERM, SIGINT or
+// SIGHUP (a logout must not leave fans slow).
+//
+// The handlers only record the signal and write a byte into a self-pipe; the
+// bus work happens on the main thread:
+//   - a command-line program calls InstallExitSignalHandlers() at start and
+//     sleeps with WaitForExitSignal(ms) instead of a plain sleep; when it returns
+//     true (or ExitSignalPending() is non-zero) the program calls
+//     ExitOnSignal();
+//   - an event-loop program watches ExitSignalFd() for reading (for example
+//     with a QSocketNotifier) and calls ExitOnSignal() from there, or its own
+//     shutdown that runs RestoreFans() before the bus mutexes are closed.
+// A second signal of the same kind ends the process at once (the handler is
+// reset to the default on first delivery).
+
+// Installs the three handlers; false when the pipe or a handler cannot be set up.
+bool InstallExitSignalHandlers();
+// The number of the first signal received, 0 when none.
+int ExitSignalPending();
+// Read end of the self-pipe: readable once a signal arrived; -1 before installing.
+int ExitSignalFd();
+// Sleeps up to `ms` milliseconds; returns true as soon as an exit signal arrived.
+bool WaitForExitSignal(unsigned ms);
+// RestoreFans, closes the bus mutexes, then ends the process as the pending
+// signal would have (default action), or with exit code 1 when none is pending.
+[[noreturn]] void ExitOnSignal();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "settings/param.h"
+
+// Fan speed control: each enabled fan slot's PWM output follows its source
+// temperature on a fixed ramp of 10 percent per degree around its nominal value.
+
+// FanControlStep for records 0..5 with the fan slots CpuFan..AuxFan2, numbers 1..6.
+void FanControlPass();
+// Computes the duty of record `rec`, stores it in ChipList.FanDuty[k] and writes
+// it to the chip bound to `fanSlot`.
+void FanControlStep(const FanControlRec& rec, const SensorSlot& fanSlot, std::size_t k);
+
+// Duty in percent: 0 at nominal - 5 and below, 100 at nominal + 5 and above, in
+// between the fixed table 10 20 31 40 50 61 70 80 90.
+std::int32_t DutyFromTemp(std::int32_t temp, std::int32_t nominal);
+// PWM register byte for a duty in percent: the ceiling of duty / 100 * 255.
+std::uint8_t PwmByteFromDuty(std::int32_t duty);
+// The PWM register of `output` on a chip of `kind`, if it has one (all in bank 0).
+std::optional<std::uint8_t> PwmRegister(std::uint16_t kind, std::uint8_t output);
+
+// Writes the duty to PWM output `output` of chip `chip` under its bus mutex and
+// remembers the (chip, output) written. A chip index not below Count, a kind or
+// output without a PWM register, or an unobtainable mutex writes nothing.
+void SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty);
+// Full speed on every (chip, output) written since start (or since the last
+// ResetFanControlState). The outputs stay remembered.
+void RestoreFans();
+// Forgets every written output; for a new run of the tests.
+void ResetFanControlState();

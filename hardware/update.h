@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+// One refresh of everything that comes from the motherboard chips: readout of
+// every listed chip, the slots' corrections (in place, on the chip readings),
+// then fan control. At its end the cycle calls the display hook, through which
+// the window shows the new values, redraws the tray and rebuilds the alarm list.
+void UpdateCycle();
+
+// Installs (or, with an empty function, removes) the hook called at the end of
+// every UpdateCycle.
+void SetUpdateCycleDisplayHook(std::function<void()> hook);
