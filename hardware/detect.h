@@ -55,5 +55,8 @@ struct WinbondModelInfo {
   std::span<const DefaultBinding> bindings;
 };
 
+// The binding group of the AS99127F family (rev1, rev2, ASB100).
+std::span<const DefaultBinding> As99127fBindings();
+
 // The model table row of `id`, or null when the model is not listed.
 const WinbondModelInfo* FindWinbondModel(std::uint8_t id);

@@ -21,6 +21,10 @@ void ChipReadout(std::size_t index);
 // 1350000 / (count * divisor) rounded up; 0 for counts 0 and 255.
 std::int32_t FanRpm(std::int32_t count, std::int32_t divisor);
 
+// The LM75 temperature on the monitor's scale from its signed register byte t:
+// the smallest integer not below t * 30 / 43 + 25.
+std::int32_t Lm75Celsius(std::int32_t t);
+
 // The family readouts, chosen by Kind. The caller holds the bus mutex.
 void ReadWinbond(ChipEntry& chip);       // Winbond ids below 0x00FF
 void ReadWinbondBasic(ChipEntry& chip);  // 0x00FF "Winbond Unknown"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "hardware/portio.h"
+#include "platform/named_mutex.h"
+#include "settings/chiplist.h"
+
+// One hold of a bus mutex for a sequence of accesses: waits at most 5000 ms and
+// releases at the end only what it owns. A sequence whose wait failed is skipped.
+class BusLock {
+ public:
+  explicit BusLock(platform::NamedMutex& mutex) : mutex_(mutex), owned_(mutex.Wait(kBusMutexTimeoutMs)) {}
+  // The mutex of the chip's bus: IsaMutex for the ISA pair, SmbusMutex otherwise.
+  explicit BusLock(const ChipEntry& chip) : BusLock(chip.Bus == kBusIsa ? IsaMutex : SmbusMutex) {}
+  ~BusLock() {
+    if (owned_) mutex_.Release();
+  }
+  BusLock(const BusLock&) = delete;
+  BusLock& operator=(const BusLock&) = delete;
+
+  bool owned() const { return owned_; }
+
+ private:
+  platform::NamedMutex& mutex_;
+  bool owned_;
+};
