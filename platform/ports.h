@@ -23,4 +23,9 @@ class PortBackend {
 PortBackend& Ports();
 void SetPortBackend(std::unique_ptr<PortBackend> backend);
 
+// The machine's own ports (x86 Linux, root). Its OpenGiveio first makes sure
+// no kernel driver owns the ports the monitor touches, then asks for iopl(3);
+// a refusal is explained on stderr.
+std::unique_ptr<PortBackend> MakeRealPortBackend();
+
 }  // namespace platform

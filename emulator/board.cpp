@@ -1,0 +1,174 @@
+#include "emulator/board.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "emulator/chip_factory.h"
+#include "emulator/json_spec.h"
+
+namespace emulator {
+
+namespace {
+
+// Board files are small; anything larger is not one.
+constexpr std::streamoff kMaxBoardFileSize = 16 << 20;
+
+constexpr std::uint32_t kPollLimit = 1000000;
+
+// Reads "chipset": the host bridge at 0/0/0, the LPC bridge at 0/31/0 and the
+// SMBus function at 0/31/3 with its host controller.
+bool LoadChipset(ObjectReader& spec, Board& board) {
+  std::uint32_t vendor = 0x8086;
+  std::uint32_t hostDevice = 0x2570;
+  std::uint32_t lpcDevice = 0;
+  if (!spec.Number("host_vendor", 0, 0xFFFF, vendor) || !spec.Number("host_device", 0, 0xFFFF, hostDevice)) {
+    return false;
+  }
+  PciFunction host;
+  host.regs[0] = vendor | (hostDevice << 16);
+  board.pci.AddFunction(0, 0, 0, host);
+
+  const bool hasLpc = spec.Take("lpc_device") != nullptr;
+  if (hasLpc) {
+    if (!spec.Number("lpc_device", 0, 0xFFFF, lpcDevice, true)) return false;
+    PciFunction lpc;
+    lpc.regs[0] = vendor | (lpcDevice << 16);
+    board.pci.AddFunction(0, 31, 0, lpc);
+  }
+
+  if (const nlohmann::json* smbus = spec.Take("smbus")) {
+    ObjectReader host_spec(*smbus, spec.PlaceOf("smbus"), spec.errors());
+    std::uint32_t device = 0x24D3;
+    std::uint32_t base = 0;
+    bool ioEnabled = true, ioCanEnable = true, hostEnabled = true, hostCanEnable = true;
+    SmbusHostSettings settings;
+    if (!host_spec.ok() || !host_spec.Number("device", 0, 0xFFFF, device) ||
+        !host_spec.Number("io_base", 0, 0xFFFF, base, true) || !host_spec.Bool("io_enabled", ioEnabled) ||
+        !host_spec.Bool("io_can_enable", ioCanEnable) || !host_spec.Bool("host_enabled", hostEnabled) ||
+        !host_spec.Bool("host_can_enable", hostCanEnable) ||
+        !host_spec.Bool("interrupt_enable", settings.interruptEnable) ||
+        !host_spec.Number("busy_polls", 0, kPollLimit, settings.busyPolls) ||
+        !host_spec.Number("transaction_polls", 0, kPollLimit, settings.transactionPolls) ||
+        !host_spec.Finish()) {
+      return false;
+    }
+    PciFunction f;
+    f.regs[0x00 >> 2] = vendor | (device << 16);
+    f.regs[0x04 >> 2] = ioEnabled ? 1u : 0u;
+    f.writable[0x04 >> 2] = ioCanEnable ? 1u : 0u;
+    f.regs[0x20 >> 2] = base | 1u;  // bit 0: an I/O space base
+    f.regs[0x40 >> 2] = hostEnabled ? 1u : 0u;
+    f.writable[0x40 >> 2] = hostCanEnable ? 1u : 0u;
+    board.pci.AddFunction(0, 31, 3, f);
+    board.host.Configure(settings);
+  }
+  return spec.Finish();
+}
+
+bool LoadSmbusDevices(const nlohmann::json& list, const std::string& place, SpecErrors& errors,
+                      Board& board) {
+  if (!list.is_array()) {
+    errors.Fail(place, "expected an array of devices");
+    return false;
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    ObjectReader spec(list[i], place + "/" + std::to_string(i), errors);
+    std::uint32_t address = 0;
+    if (!spec.ok() || !spec.Number("address", 0x03, 0x77, address, true)) return false;
+    if (board.smbus.contains(static_cast<std::uint8_t>(address))) {
+      errors.Fail(spec.PlaceOf("address"), "a second device at " + HexText(address));
+      return false;
+    }
+    auto chip = MakeChip(spec, ChipSite{false, static_cast<std::uint8_t>(address)});
+    if (!chip) return false;
+    board.smbus[static_cast<std::uint8_t>(address)] = std::move(chip);
+  }
+  return true;
+}
+
+bool LoadTop(const nlohmann::json& doc, Board& board, SpecErrors& errors) {
+  ObjectReader top(doc, "", errors);
+  if (!top.ok()) return false;
+  std::string text;
+  if (!top.String("description", text)) return false;
+
+  std::string os = "nt";
+  if (!top.String("os", os)) return false;
+  if (os != "nt" && os != "9x") {
+    errors.Fail("/os", "unknown value \"" + os + "\" (\"nt\" or \"9x\")");
+    return false;
+  }
+  board.nineX = os == "9x";
+
+  if (const nlohmann::json* chipset = top.Take("chipset")) {
+    ObjectReader spec(*chipset, "/chipset", errors);
+    if (!spec.ok() || !LoadChipset(spec, board)) return false;
+  }
+  if (const nlohmann::json* isa = top.Take("isa"); isa != nullptr && !isa->is_null()) {
+    ObjectReader spec(*isa, "/isa", errors);
+    if (!spec.ok()) return false;
+    board.isa = MakeChip(spec, ChipSite{true, 0});
+    if (!board.isa) return false;
+  }
+  if (const nlohmann::json* smbus = top.Take("smbus")) {
+    if (!LoadSmbusDevices(*smbus, "/smbus", errors, board)) return false;
+  }
+  // Sections that other parts of the emulation read.
+  for (const char* key : {"disks"}) {
+    if (const nlohmann::json* section = top.Take(key)) board.sections.emplace(key, *section);
+  }
+  return top.Finish();
+}
+
+}  // namespace
+
+const nlohmann::json* Board::Section(std::string_view key) const {
+  const auto it = sections.find(key);
+  return it == sections.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<Board> LoadBoardText(std::string_view text, const std::string& name, std::string& error) {
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // "[json.exception.parse_error.101] parse error at line 3, column 7: ..." → "line 3, column 7: ..."
+    std::string what = e.what();
+    const std::size_t at = what.find(" at line ");
+    error = name + ": " + (at != std::string::npos ? what.substr(at + 4) : what);
+    return nullptr;
+  } catch (const std::exception& e) {
+    error = name + ": " + e.what();
+    return nullptr;
+  }
+  auto board = std::make_shared<Board>();
+  SpecErrors errors;
+  if (!LoadTop(doc, *board, errors) || !errors.ok()) {
+    error = name + ": " + (errors.ok() ? std::string("/: not a board") : errors.message());
+    return nullptr;
+  }
+  return board;
+}
+
+std::shared_ptr<Board> LoadBoard(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot open the file";
+    return nullptr;
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxBoardFileSize) {
+    error = path + ": not a board file (larger than 16 MiB or unreadable)";
+    return nullptr;
+  }
+  in.seekg(0);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (!in.read(text.data(), size)) {
+    error = path + ": cannot read the file";
+    return nullptr;
+  }
+  return LoadBoardText(text, path, error);
+}
+
+}  // namespace emulator

@@ -1,0 +1,103 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/ioports.h"
+#include "platform/ports.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+constexpr bool kHavePortIo = true;
+std::uint8_t In8(std::uint16_t port) {
+  return ::inb(port);
+}
+void Out8(std::uint16_t port, std::uint8_t value) {
+  ::outb(value, port);
+}
+std::uint32_t In32(std::uint16_t port) {
+  return ::inl(port);
+}
+void Out32(std::uint16_t port, std::uint32_t value) {
+  ::outl(value, port);
+}
+int RaisePrivilege() {
+  return ::iopl(3);
+}
+#else
+constexpr bool kHavePortIo = false;
+std::uint8_t In8(std::uint16_t) {
+  return 0xFF;
+}
+void Out8(std::uint16_t, std::uint8_t) {}
+std::uint32_t In32(std::uint16_t) {
+  return 0xFFFFFFFFu;
+}
+void Out32(std::uint16_t, std::uint32_t) {}
+int RaisePrivilege() {
+  return errno = ENOSYS, -1;
+}
+#endif
+
+// Direct port access on the running machine. Until OpenGiveio has been granted
+// the ports stay closed to the process and reads give all ones, so nothing here
+// can fault before access was obtained.
+class RealPorts final : public PortBackend {
+ public:
+  std::uint8_t InByte(std::uint16_t port) override { return granted_ ? In8(port) : 0xFF; }
+  void OutByte(std::uint16_t port, std::uint8_t value) override {
+    if (granted_) Out8(port, value);
+  }
+  std::uint32_t InDword(std::uint16_t port) override { return granted_ ? In32(port) : 0xFFFFFFFFu; }
+  void OutDword(std::uint16_t port, std::uint32_t value) override {
+    if (granted_) Out32(port, value);
+  }
+
+  bool OpenGiveio() override {
+    if (granted_) return true;
+    if (!kHavePortIo) {
+      std::fprintf(stderr, "corvane: direct port access exists only on x86 machines\n");
+      return false;
+    }
+    std::ifstream in("/proc/ioports");
+    if (!in) {
+      std::fprintf(stderr, "corvane: cannot read /proc/ioports; no direct port access\n");
+      return false;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto conflicts = FindPortConflicts(text);
+    for (const std::string& c : conflicts) {
+      std::fprintf(stderr,
+                   "corvane: a kernel driver owns ports the monitor uses (%s); no direct port access\n",
+                   c.c_str());
+    }
+    if (!conflicts.empty()) return false;
+    if (RaisePrivilege() != 0) {
+      std::fprintf(stderr, "corvane: iopl(3) failed (%s); direct port access needs root\n",
+                   std::strerror(errno));
+      return false;
+    }
+    granted_ = true;
+    return true;
+  }
+
+ private:
+  bool granted_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PortBackend> MakeRealPortBackend() {
+  return std::make_unique<RealPorts>();
+}
+
+}  // namespace platform
