@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 
 #include "platform/paths.h"
 #include "platform/sleep.h"
@@ -25,8 +26,11 @@ bool ValidName(const std::string& name) {
          name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-// The lock folder, opened without following a symbolic link.
+// The lock folder, opened without following a symbolic link. The root is made
+// on demand, as the registry makes its hive, so a fresh root works.
 int OpenFolder() {
+  std::error_code ec;
+  std::filesystem::create_directories(Root(), ec);
   const std::string path = Root() + "/mutex";
   if (::mkdir(path.c_str(), kFolderMode) == 0) {
     ::chmod(path.c_str(), kFolderMode);  // the umask narrowed it

@@ -40,7 +40,11 @@ void BM_SmbusReadByte(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(SmbusReadByte(0x2D, 0x20));
   Report(state, *board, before);
 }
-BENCHMARK(BM_SmbusReadByte)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(BM_SmbusReadByte)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly();
 
 // An address without a device: what every empty address of a scan costs.
 void BM_SmbusReadAbsent(benchmark::State& state) {
@@ -50,6 +54,10 @@ void BM_SmbusReadAbsent(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(SmbusReadByte(0x48, 0x00));
   Report(state, *board, before);
 }
-BENCHMARK(BM_SmbusReadAbsent)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(BM_SmbusReadAbsent)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly();
 
 }  // namespace

@@ -125,6 +125,13 @@ TEST_F(NamedMutexTest, AnyLocalUserSharesIt) {
             0);
 }
 
+TEST_F(NamedMutexTest, AFreshRootIsMadeOnDemand) {
+  platform::SetRoot(root_.File("not/yet"));
+  NamedMutex m;
+  ASSERT_TRUE(m.Create(kName));
+  EXPECT_TRUE(m.Wait(0));
+}
+
 TEST_F(NamedMutexTest, NamesThatAreNoFileNamesAreRefused) {
   for (const char* name : {"", ".", "..", "a/b", "../../etc/passwd"}) {
     NamedMutex m;
