@@ -93,9 +93,11 @@ bool ObjectReader::Number(std::string_view key, std::uint32_t min, std::uint32_t
     return false;
   }
   if (n < min || n > max) {
-    const int digits = max > 0xFFFF ? 8 : max > 0xFF ? 4 : 2;
-    errors_.Fail(PlaceOf(key), HexText(n, digits) + " is out of range " + HexText(min, digits) + ".." +
-                                   HexText(max, digits));
+    // Registers, addresses and ids read best in hex; counts in decimal.
+    const auto text = [max](std::uint32_t number) {
+      return max > 0xFFFF ? std::to_string(number) : HexText(number, max > 0xFF ? 4 : 2);
+    };
+    errors_.Fail(PlaceOf(key), text(n) + " is out of range " + text(min) + ".." + text(max));
     return false;
   }
   out = n;

@@ -46,7 +46,9 @@ std::string Describe(const IoportsEntry& e) {
 void CollectClaims(const std::vector<IoportsEntry>& entries, std::uint32_t first, std::uint32_t last,
                    std::vector<std::string>& out) {
   for (const IoportsEntry& e : entries) {
-    if (e.first <= last && first <= e.last && !IsContainer(e.name)) out.push_back(Describe(e));
+    // 0000-0000 is how the kernel hides a range from a reader without CAP_SYS_ADMIN.
+    const bool hidden = e.first == 0 && e.last == 0;
+    if (!hidden && e.first <= last && first <= e.last && !IsContainer(e.name)) out.push_back(Describe(e));
   }
 }
 
@@ -83,7 +85,7 @@ std::vector<std::string> FindPortConflicts(std::string_view ioportsText) {
   std::vector<std::string> conflicts;
   CollectClaims(entries, 0x295, 0x296, conflicts);
   for (const IoportsEntry& e : entries) {
-    if (e.name == kSmbusHostPciName) CollectClaims(entries, e.first, e.last, conflicts);
+    if (e.name == kSmbusHostPciName && e.last != 0) CollectClaims(entries, e.first, e.last, conflicts);
   }
   return conflicts;
 }

@@ -25,7 +25,8 @@ inline constexpr std::string_view kSmbusHostPciName = "0000:00:1f.3";
 
 // Driver claims on the ports the monitor uses: the chip pair 0x295/0x296 and
 // the I/O range of the SMBus host (PCI 00:1f.3). Bus windows, PNP and
-// firmware reservations and PCI functions' own ranges are not claims. Each
+// firmware reservations, PCI functions' own ranges and ranges the kernel hides
+// (0000-0000, for readers without CAP_SYS_ADMIN) are not claims. Each
 // conflict is described as "first-last : name" with four hex digits.
 std::vector<std::string> FindPortConflicts(std::string_view ioportsText);
 

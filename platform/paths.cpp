@@ -19,9 +19,13 @@ std::string& RootStorage() {
 
 }  // namespace
 
-const std::string& Root() { return RootStorage(); }
+const std::string& Root() {
+  return RootStorage();
+}
 
-void SetRoot(std::string root) { RootStorage() = std::move(root); }
+void SetRoot(std::string root) {
+  RootStorage() = std::move(root);
+}
 
 std::string ToNativePath(std::string_view windowsPath) {
   std::string out(windowsPath);
@@ -31,7 +35,9 @@ std::string ToNativePath(std::string_view windowsPath) {
   return out;
 }
 
-std::string SystemDirectory() { return Root() + "/system"; }
+std::string SystemDirectory() {
+  return Root() + "/system";
+}
 
 WinError WinErrorFromErrno(int err) {
   switch (err) {

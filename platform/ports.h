@@ -23,9 +23,9 @@ class PortBackend {
 PortBackend& Ports();
 void SetPortBackend(std::unique_ptr<PortBackend> backend);
 
-// The machine's own ports (x86 Linux, root). Its OpenGiveio first makes sure
-// no kernel driver owns the ports the monitor touches, then asks for iopl(3);
-// a refusal is explained on stderr.
+// The machine's own ports (x86 Linux, root). Its OpenGiveio takes iopl(3),
+// then gives it back and refuses when a kernel driver owns ports the monitor
+// touches (/proc/ioports); a refusal is explained on stderr.
 std::unique_ptr<PortBackend> MakeRealPortBackend();
 
 }  // namespace platform

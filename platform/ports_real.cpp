@@ -30,8 +30,8 @@ std::uint32_t In32(std::uint16_t port) {
 void Out32(std::uint16_t port, std::uint32_t value) {
   ::outl(value, port);
 }
-int RaisePrivilege() {
-  return ::iopl(3);
+int SetIoPrivilege(int level) {
+  return ::iopl(level);
 }
 #else
 constexpr bool kHavePortIo = false;
@@ -43,7 +43,7 @@ std::uint32_t In32(std::uint16_t) {
   return 0xFFFFFFFFu;
 }
 void Out32(std::uint16_t, std::uint32_t) {}
-int RaisePrivilege() {
+int SetIoPrivilege(int) {
   return errno = ENOSYS, -1;
 }
 #endif
@@ -68,8 +68,15 @@ class RealPorts final : public PortBackend {
       std::fprintf(stderr, "corvane: direct port access exists only on x86 machines\n");
       return false;
     }
+    // Privilege first: without it the kernel hides the port list's ranges.
+    if (SetIoPrivilege(3) != 0) {
+      std::fprintf(stderr, "corvane: iopl(3) failed (%s); direct port access needs root\n",
+                   std::strerror(errno));
+      return false;
+    }
     std::ifstream in("/proc/ioports");
     if (!in) {
+      SetIoPrivilege(0);
       std::fprintf(stderr, "corvane: cannot read /proc/ioports; no direct port access\n");
       return false;
     }
@@ -80,10 +87,8 @@ class RealPorts final : public PortBackend {
                    "corvane: a kernel driver owns ports the monitor uses (%s); no direct port access\n",
                    c.c_str());
     }
-    if (!conflicts.empty()) return false;
-    if (RaisePrivilege() != 0) {
-      std::fprintf(stderr, "corvane: iopl(3) failed (%s); direct port access needs root\n",
-                   std::strerror(errno));
+    if (!conflicts.empty()) {
+      SetIoPrivilege(0);
       return false;
     }
     granted_ = true;

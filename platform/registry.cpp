@@ -18,7 +18,9 @@ namespace {
 
 constexpr std::size_t kTypeBytes = 4;
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -162,7 +164,9 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
 
 }  // namespace
 
-std::string RegistryFolder() { return Root() + "/registry"; }
+std::string RegistryFolder() {
+  return Root() + "/registry";
+}
 
 WinError RegistryKey::Open(std::string_view path, bool forWrite, bool create) {
   Close();
@@ -190,7 +194,8 @@ WinError RegistryKey::ReadRaw(std::string_view name, RegType want, std::vector<s
   std::vector<std::uint8_t> raw;
   if (!ReadWholeFile(*file, raw)) return WinErrorFromErrno(errno);
   if (raw.size() < kTypeBytes) return kErrorInvalidData;
-  const std::uint32_t type = raw[0] | (raw[1] << 8) | (raw[2] << 16) | (static_cast<std::uint32_t>(raw[3]) << 24);
+  const std::uint32_t type =
+      raw[0] | (raw[1] << 8) | (raw[2] << 16) | (static_cast<std::uint32_t>(raw[3]) << 24);
   if (type != static_cast<std::uint32_t>(want)) return kErrorInvalidDatatype;
   data.assign(raw.begin() + kTypeBytes, raw.end());
   return kErrorSuccess;
@@ -281,7 +286,8 @@ WinError RegistryKey::WriteBinary(std::string_view name, std::span<const std::ui
 
 WinError RegistryKey::WriteDword(std::string_view name, std::uint32_t value) {
   const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                 static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+                                 static_cast<std::uint8_t>(value >> 16),
+                                 static_cast<std::uint8_t>(value >> 24)};
   return WriteRaw(name, RegType::kDword, bytes);
 }
 

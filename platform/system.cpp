@@ -48,8 +48,12 @@ bool GetOsVersion(OsVersionInfo& info) {
   return true;
 }
 
-void SetEmulatedPlatformId(std::uint32_t platformId) { EmulatedPlatformId() = platformId; }
-void ClearEmulatedPlatformId() { EmulatedPlatformId().reset(); }
+void SetEmulatedPlatformId(std::uint32_t platformId) {
+  EmulatedPlatformId() = platformId;
+}
+void ClearEmulatedPlatformId() {
+  EmulatedPlatformId().reset();
+}
 
 std::string GetCurrentDir() {
   std::vector<char> buf(4096);
@@ -65,6 +69,8 @@ ScreenSize GetScreenSize() {
   return kDefaultScreen;
 }
 
-void SetScreenSizeProvider(std::function<ScreenSize()> provider) { ScreenProvider() = std::move(provider); }
+void SetScreenSizeProvider(std::function<ScreenSize()> provider) {
+  ScreenProvider() = std::move(provider);
+}
 
 }  // namespace platform

@@ -44,6 +44,8 @@ TEST(BoardLoaderTest, BadFilesSayWhereAndWhat) {
       {"negative number", R"({"chipset": {"host_vendor": -1}})", "/chipset/host_vendor: expected a number"},
       {"unknown SMBus host key", R"({"chipset": {"smbus": {"io_base": 1024, "speed": 100}}})",
        "/chipset/smbus/speed: unknown key"},
+      {"count too big", R"({"chipset": {"smbus": {"io_base": 1024, "busy_polls": 1000001}}})",
+       "/chipset/smbus/busy_polls: 1000001 is out of range 0..1000000"},
       {"boolean expected", R"({"chipset": {"smbus": {"io_base": 1024, "io_enabled": "yes"}}})",
        "/chipset/smbus/io_enabled: expected true or false, found \"yes\""},
       {"register value too big", R"({"isa": {"model": "registers", "banks": {"0": {"0x20": 256}}}})",

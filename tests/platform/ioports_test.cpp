@@ -53,6 +53,10 @@ TEST(IoportsTest, DriverClaimsOnOurPortsAreConflicts) {
        std::string(kFree) + "    0400-041f : i801_smbus\n",
        {"0400-041f : i801_smbus"}},
       {"another function's driver elsewhere", std::string(kFree) + "    0500-053f : lpc_ich\n", {}},
+      {"ranges hidden from an unprivileged reader",
+       "0000-0000 : PCI Bus 0000:00\n  0000-0000 : dma1\n  0000-0000 : 0000:00:1f.3\n    0000-0000 : "
+       "i801_smbus\n",
+       {}},
       {"upper-case hex and CR LF", "0295-0296 : W83781D\r\n", {"0295-0296 : W83781D"}},
   };
   for (const auto& c : cases) {
