@@ -1,0 +1,58 @@
+#include "hardware/exit_signals.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "hardware/chipkind.h"
+#include "hardware/fancontrol.h"
+#include "tests/hardware/hardware_fixture.h"
+
+namespace {
+
+class ExitSignalsTest : public HardwareTest {};
+
+// In a child: a fan is slowed, a signal arrives, the main loop notices it and
+// ends through ExitOnSignal. The chip reports its writes through a pipe, so the
+// parent sees the fan go back to full speed and the child end by that signal.
+TEST_F(ExitSignalsTest, SignalRestoresFansThenEndsTheProcessAsTheSignalWould) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      auto chip = PlugIsa();
+      ListChip(chip_kind::kW83627HF, kBusIsa);
+      if (!InstallExitSignalHandlers()) _exit(10);
+      if (ExitSignalPending() != 0 || WaitForExitSignal(20)) _exit(11);
+      SetPwm(0, 1, 0);
+      chip->onWrite = [&](std::uint8_t reg, std::uint8_t value) {
+        const std::uint8_t bytes[] = {reg, value};
+        if (write(fds[1], bytes, 2) != 2) _exit(12);
+      };
+      std::raise(sig);
+      if (ExitSignalPending() != sig) _exit(13);
+      pollfd p{ExitSignalFd(), POLLIN, 0};
+      if (poll(&p, 1, 0) != 1) _exit(14);
+      if (!WaitForExitSignal(60000)) _exit(15);
+      ExitOnSignal();
+    }
+    close(fds[1]);
+    std::vector<std::uint8_t> writes;
+    std::uint8_t buf[64];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) writes.insert(writes.end(), buf, buf + n);
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig << ", exit code " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(writes, (std::vector<std::uint8_t>{0x4E, 0x00, 0x5B, 0xFF})) << "signal " << sig;
+  }
+}
+
+}  // namespace
