@@ -1,0 +1,115 @@
+// UpdateCycle on emulated boards: wall time per cycle, port operations and
+// SMBus transactions per cycle, and the time each chip's readout holds its bus
+// mutex. The SMBus budget is 3 ms per transaction (the fixed wait after start).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "emulator/board.h"
+#include "hardware/detect.h"
+#include "hardware/portio.h"
+#include "hardware/readout.h"
+#include "hardware/update.h"
+#include "platform/paths.h"
+#include "settings/chiplist.h"
+#include "settings/defaults.h"
+#include "settings/param.h"
+
+namespace {
+
+// A machine from boards/, detected once, with its own platform root.
+class Machine {
+ public:
+  explicit Machine(const std::string& boardFile) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) != nullptr) root_ = tmpl;
+    platform::SetRoot(root_);
+    std::string error;
+    board_ = emulator::LoadBoard(std::string(CORVANE_BOARDS_DIR) + "/" + boardFile, error);
+    if (!board_) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return;
+    }
+    emulator::InstallBoardBackends(board_);
+    SetDefaults();
+    CreateBusMutexes();
+    InitPortAccess();
+    DetectChips();
+  }
+  ~Machine() {
+    CloseBusMutexes();
+    emulator::InstallRealBackends();
+    std::error_code ec;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+  }
+  bool ok() const { return board_ != nullptr && ChipList.Count > 0; }
+  emulator::Board& board() { return *board_; }
+
+ private:
+  std::string root_;
+  std::shared_ptr<emulator::Board> board_;
+};
+
+void BM_UpdateCycle(benchmark::State& state, const char* boardFile) {
+  Machine machine(boardFile);
+  if (!machine.ok()) {
+    state.SkipWithError("board not loaded or no chip detected");
+    return;
+  }
+  const std::uint64_t ports0 = machine.board().ports.counters.Total();
+  const std::uint64_t tx0 = machine.board().host.Transactions();
+  std::uint64_t cycles = 0;
+  for (auto _ : state) {
+    UpdateCycle();
+    ++cycles;
+  }
+  const double n = static_cast<double>(cycles);
+  const double tx = static_cast<double>(machine.board().host.Transactions() - tx0) / n;
+  state.counters["chips"] = ChipList.Count;
+  state.counters["port_ops"] = static_cast<double>(machine.board().ports.counters.Total() - ports0) / n;
+  state.counters["smbus_tx"] = tx;
+  state.counters["smbus_budget_ms"] = tx * 3.0;
+}
+
+// One chip's readout: the time between taking and releasing its bus mutex
+// (no other process contends, so the wait itself is negligible).
+void BM_ChipReadout(benchmark::State& state, const char* boardFile) {
+  Machine machine(boardFile);
+  const auto chip = static_cast<std::size_t>(state.range(0));
+  if (!machine.ok() || chip >= ChipList.Count) {
+    state.SkipWithError("no such chip on this board");
+    return;
+  }
+  const std::uint64_t ports0 = machine.board().ports.counters.Total();
+  std::uint64_t reads = 0;
+  for (auto _ : state) {
+    ChipReadout(chip);
+    ++reads;
+  }
+  state.SetLabel(ChipList.Chips[chip].Name);
+  state.counters["port_ops"] =
+      static_cast<double>(machine.board().ports.counters.Total() - ports0) / static_cast<double>(reads);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_UpdateCycle, one_winbond, "w83627hf.json")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_UpdateCycle, winbond_lm75_lm90, "winbond-lm75-lm90.json")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_UpdateCycle, as99127f_smbus, "as99127f-smbus.json")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ChipReadout, one_winbond, "w83627hf.json")
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ChipReadout, winbond_lm75_lm90, "winbond-lm75-lm90.json")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
