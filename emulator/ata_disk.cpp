@@ -1,0 +1,129 @@
+#include "emulator/ata_disk.h"
+
+#include <algorithm>
+
+#include "platform/byteorder.h"
+#include "platform/device.h"
+
+namespace emulator {
+
+namespace {
+
+constexpr std::size_t kRequestMinSize = 32;
+constexpr std::size_t kAnswerHeaderSize = 16;
+constexpr std::size_t kPageSize = 512;
+
+constexpr std::uint8_t kIdentify = 0xEC;
+constexpr std::uint8_t kSmart = 0xB0;
+constexpr std::uint8_t kSmartEnable = 0xD8;
+constexpr std::uint8_t kSmartReadData = 0xD0;
+constexpr std::uint8_t kSmartLbaMid = 0x4F;
+constexpr std::uint8_t kSmartLbaHigh = 0xC2;
+
+// ATA text: blank-padded, the first character of each pair in the high byte.
+void PutAtaText(std::array<std::uint8_t, kPageSize>& page, std::size_t offset, std::size_t length,
+                const std::string& text) {
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint8_t c = i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ';
+    page[offset + (i ^ 1)] = c;
+  }
+}
+
+void PutWord(std::array<std::uint8_t, kPageSize>& page, std::size_t word, std::uint16_t value) {
+  page[2 * word] = static_cast<std::uint8_t>(value);
+  page[2 * word + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// The last byte makes all 512 add up to zero, as both pages require.
+void PutChecksum(std::array<std::uint8_t, kPageSize>& page) {
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i + 1 < kPageSize; ++i) sum = static_cast<std::uint8_t>(sum + page[i]);
+  page[kPageSize - 1] = static_cast<std::uint8_t>(-sum);
+}
+
+struct Attribute {
+  std::uint8_t id;
+  std::uint16_t flags;
+  std::uint8_t value;
+  std::uint8_t raw0;
+};
+
+void PutAttribute(std::array<std::uint8_t, kPageSize>& page, std::size_t entry, const Attribute& a) {
+  const std::size_t at = 2 + entry * 12;
+  page[at] = a.id;
+  page[at + 1] = static_cast<std::uint8_t>(a.flags);
+  page[at + 2] = static_cast<std::uint8_t>(a.flags >> 8);
+  page[at + 3] = a.value;
+  page[at + 4] = a.value;  // worst
+  page[at + 5] = a.raw0;
+}
+
+}  // namespace
+
+AtaDisk::AtaDisk(DiskSpec spec) : spec_(std::move(spec)) {}
+
+std::array<std::uint8_t, 512> AtaDisk::IdentifyPage() const {
+  if (spec_.identify) return *spec_.identify;
+  std::array<std::uint8_t, kPageSize> page{};
+  PutWord(page, 0, 0x0040);  // fixed disk
+  PutAtaText(page, 20, 20, spec_.serial);
+  PutAtaText(page, 46, 8, spec_.firmware);
+  PutAtaText(page, 54, 40, spec_.model);
+  PutWord(page, 82, spec_.smart ? 0x0001 : 0x0000);  // SMART feature set supported
+  PutWord(page, 85, spec_.smart ? 0x0001 : 0x0000);  // and enabled
+  page[510] = 0xA5;                                  // integrity word signature
+  PutChecksum(page);
+  return page;
+}
+
+std::array<std::uint8_t, 512> AtaDisk::SmartDataPage() const {
+  if (spec_.smartData) return *spec_.smartData;
+  std::array<std::uint8_t, kPageSize> page{};
+  PutWord(page, 0, 0x0010);                     // data structure revision
+  PutAttribute(page, 0, {1, 0x000F, 100, 0});   // raw read error rate
+  PutAttribute(page, 1, {9, 0x0032, 99, 120});  // power-on hours
+  if (spec_.temperatureAttribute && !spec_.temperatures.empty()) {
+    const std::int8_t t = spec_.temperatures[std::min(reads_, spec_.temperatures.size() - 1)];
+    PutAttribute(page, 2,
+                 {194, 0x0022, static_cast<std::uint8_t>(100 - t / 2), static_cast<std::uint8_t>(t)});
+  }
+  PutChecksum(page);
+  return page;
+}
+
+platform::WinError AtaDisk::IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
+                                      std::span<std::uint8_t> out, std::uint32_t& returned) {
+  if (!Present()) return platform::kErrorNotReady;
+  ++commands_;
+  if (in.size() < kRequestMinSize) return platform::kErrorInvalidParameter;
+  const std::uint8_t features = in[4];
+  const std::uint8_t cylLow = in[7];
+  const std::uint8_t cylHigh = in[8];
+  const std::uint8_t command = in[10];
+  const bool smartRegs = command == kSmart && cylLow == kSmartLbaMid && cylHigh == kSmartLbaHigh;
+
+  std::optional<std::array<std::uint8_t, kPageSize>> page;
+  if (code == platform::kSmartSendDriveCommand && smartRegs && features == kSmartEnable) {
+    if (!spec_.smart) return platform::kErrorIoDevice;
+  } else if (code == platform::kSmartRcvDriveData && command == kIdentify) {
+    page = IdentifyPage();
+  } else if (code == platform::kSmartRcvDriveData && smartRegs && features == kSmartReadData) {
+    if (!spec_.smart) return platform::kErrorIoDevice;
+    page = SmartDataPage();
+    ++reads_;
+  } else {
+    return platform::kErrorInvalidParameter;
+  }
+
+  const std::size_t answerSize = kAnswerHeaderSize + (page ? kPageSize : 0);
+  if (out.size() < answerSize) return platform::kErrorInsufficientBuffer;
+  ByteWriter w(out);
+  w.U32(page ? static_cast<std::uint32_t>(kPageSize) : 0);  // cBufferSize
+  w.Skip(12);                                               // DRIVERSTATUS: no error
+  for (std::size_t i = 0; i < 12; ++i) out[4 + i] = 0;
+  if (page) w.Bytes(*page);
+  returned = static_cast<std::uint32_t>(answerSize);
+  return platform::kErrorSuccess;
+}
+
+}  // namespace emulator

@@ -1,0 +1,83 @@
+#include "platform/ata_passthrough.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint8_t kPassThrough16 = 0x85;
+// Byte 2 of the command block.
+constexpr std::uint8_t kCheckCondition = 0x20;
+constexpr std::uint8_t kDirectionIn = 0x08;
+constexpr std::uint8_t kLengthInBlocks = 0x04;
+constexpr std::uint8_t kLengthInSectorCount = 0x02;
+
+constexpr std::uint8_t kAtaStatusDescriptor = 0x09;
+constexpr std::uint8_t kAtaStatusDescriptorLength = 0x0C;
+
+}  // namespace
+
+std::array<std::uint8_t, 16> MakeAtaPassThrough16(const AtaTaskFile& tf, AtaProtocol protocol,
+                                                  bool checkCondition) {
+  std::array<std::uint8_t, 16> cdb{};
+  cdb[0] = kPassThrough16;
+  cdb[1] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(protocol) << 1);
+  std::uint8_t flags = checkCondition ? kCheckCondition : 0;
+  if (protocol == AtaProtocol::kPioDataIn) flags |= kDirectionIn | kLengthInBlocks | kLengthInSectorCount;
+  cdb[2] = flags;
+  cdb[4] = tf.features;
+  cdb[6] = tf.count;
+  cdb[8] = tf.lbaLow;
+  cdb[10] = tf.lbaMid;
+  cdb[12] = tf.lbaHigh;
+  cdb[13] = tf.device;
+  cdb[14] = tf.command;
+  return cdb;
+}
+
+std::optional<AtaReturned> ParseAtaSense(std::span<const std::uint8_t> sense) {
+  if (sense.empty()) return std::nullopt;
+  const std::uint8_t response = sense[0] & 0x7F;
+  if (response == 0x72 || response == 0x73) {
+    if (sense.size() < 8) return std::nullopt;
+    const std::size_t end = std::min<std::size_t>(sense.size(), 8u + sense[7]);
+    std::size_t at = 8;
+    while (at + 2 <= end) {
+      const std::size_t length = 2u + sense[at + 1];
+      if (at + length > end) break;
+      if (sense[at] == kAtaStatusDescriptor && sense[at + 1] >= kAtaStatusDescriptorLength) {
+        return AtaReturned{sense[at + 3], sense[at + 13], sense[at + 5]};
+      }
+      at += length;
+    }
+    return std::nullopt;
+  }
+  if (response == 0x70 || response == 0x71) {
+    // Information field: error, status, device, count.
+    if (sense.size() < 7) return std::nullopt;
+    return AtaReturned{sense[3], sense[4], sense[6]};
+  }
+  return std::nullopt;
+}
+
+bool IsStandbyPowerMode(std::uint8_t count) {
+  // 00h standby, 01h standby_y, 40h/41h NV cache power mode with the spindle down.
+  return count == 0x00 || count == 0x01 || count == 0x40 || count == 0x41;
+}
+
+std::optional<std::string> DiskNameForDrive(std::vector<std::string> blockNames, unsigned n) {
+  std::erase_if(blockNames, [](const std::string& name) {
+    return name.size() < 3 || !(name.starts_with("sd") || name.starts_with("hd"));
+  });
+  std::sort(blockNames.begin(), blockNames.end(), [](const std::string& a, const std::string& b) {
+    // hd* before sd*, as the older IDE names; within one kind shorter names first.
+    if (a[0] != b[0]) return a[0] < b[0];
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+  });
+  if (n >= blockNames.size()) return std::nullopt;
+  return blockNames[n];
+}
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The sysdata record: the disks found, their temperatures and texts, and their
+// drive numbers. 612 bytes, packed, little-endian. The service writes it to the
+// registry value "sysdata"; the monitor's DiskList has the same layout.
+
+inline constexpr std::size_t kMaxDisks = 8;
+
+// A length byte followed by N characters. Characters after the length keep
+// whatever was there before, as in the record on disk.
+template <std::size_t N>
+struct CountedText {
+  std::uint8_t length = 0;
+  std::array<std::uint8_t, N> chars{};
+
+  // Stores at most N characters of text; those after it stay as they were.
+  void Set(std::string_view text) {
+    const std::size_t n = text.size() < N ? text.size() : N;
+    for (std::size_t i = 0; i < n; ++i) chars[i] = static_cast<std::uint8_t>(text[i]);
+    length = static_cast<std::uint8_t>(n);
+  }
+  // The text; a length byte above N (a damaged record) reads as N.
+  std::string Text() const {
+    const std::size_t n = length < N ? length : N;
+    return std::string(reinterpret_cast<const char*>(chars.data()), n);
+  }
+};
+
+struct SysData {
+  std::uint8_t DiskCount = 0;
+  std::array<std::int32_t, kMaxDisks> DiskTemp{};
+  std::array<CountedText<40>, kMaxDisks> DiskModel{};
+  std::array<CountedText<20>, kMaxDisks> DiskSerial{};
+  std::array<CountedText<8>, kMaxDisks> DiskFirmware{};
+  std::uint8_t DriveCount = 0;
+  std::array<std::uint8_t, kMaxDisks> DriveNumber{};
+};
+
+// Offsets of the fields in the record.
+inline constexpr std::size_t kSysDataDiskTempOffset = 1;
+inline constexpr std::size_t kSysDataModelOffset = 33;
+inline constexpr std::size_t kSysDataSerialOffset = 361;
+inline constexpr std::size_t kSysDataFirmwareOffset = 529;
+inline constexpr std::size_t kSysDataDriveCountOffset = 601;
+inline constexpr std::size_t kSysDataDriveNumberOffset = 604;
+inline constexpr std::size_t kSysDataSize = 612;
+static_assert(kSysDataDiskTempOffset + 4 * kMaxDisks == kSysDataModelOffset);
+static_assert(kSysDataModelOffset + 41 * kMaxDisks == kSysDataSerialOffset);
+static_assert(kSysDataSerialOffset + 21 * kMaxDisks == kSysDataFirmwareOffset);
+static_assert(kSysDataFirmwareOffset + 9 * kMaxDisks == kSysDataDriveCountOffset);
+static_assert(kSysDataDriveCountOffset + 1 + 2 == kSysDataDriveNumberOffset);
+static_assert(kSysDataDriveNumberOffset + kMaxDisks == kSysDataSize);
+
+// Lengths of the registry value: after a scan everything up to DriveNumber[5];
+// after a refresh DiskCount, DiskTemp and the three text arrays only.
+inline constexpr std::size_t kSysDataScanLength = 610;
+inline constexpr std::size_t kSysDataRefreshLength = 601;
+
+std::array<std::uint8_t, kSysDataSize> SerializeSysData(const SysData& record);
+
+// Lays bytes (at most 612, from offset 0) over the record, as a read of the
+// registry value into the record does: fields beyond the bytes keep their
+// values. Length bytes above a text's size and counts above 8 are clamped.
+void ReadSysData(SysData& record, std::span<const std::uint8_t> bytes);
+
+// Where the service leaves the record: HKEY_LOCAL_MACHINE, this key, binary value "sysdata".
+inline constexpr std::string_view kSysDataKey = "\\Software\\Tallowmere\\Corvane Beta 1.0";
+inline constexpr std::string_view kSysDataValue = "sysdata";
