@@ -1,0 +1,80 @@
+#include "corvanesvc/smart_service.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "emulator/disks.h"
+#include "platform/beep.h"
+#include "platform/registry.h"
+#include "tests/support/temp_root.h"
+
+using nlohmann::json;
+
+namespace {
+
+class SmartServiceTest : public TempRootTest {
+ protected:
+  void Board(const json& disks) {
+    std::vector<emulator::DiskSpec> specs;
+    std::string error;
+    ASSERT_TRUE(emulator::ParseDisks(disks, specs, error)) << error;
+    platform::SetDeviceBackend(emulator::MakeDiskBackend(std::move(specs), false));
+  }
+  void TearDown() override {
+    platform::SetDeviceBackend(nullptr);
+    platform::SetBeepHandler({});
+    TempRootTest::TearDown();
+  }
+  std::vector<std::uint8_t> Value() {
+    platform::RegistryKey key;
+    std::vector<std::uint8_t> bytes;
+    if (key.Open(kSysDataKey, false, false) == platform::kErrorSuccess) key.ReadBinary(kSysDataValue, bytes);
+    return bytes;
+  }
+  Tcorvanesvc service_;
+};
+
+TEST_F(SmartServiceTest, ScanSkipsDisksWithoutATemperatureAndOverwritesTheirTexts) {
+  Board(json::array({
+      {{"drive", 1}, {"model", "NO SMART"}, {"smart", false}},
+      {{"drive", 2},
+       {"model", "NO ATTRIBUTE 194 ON THIS ONE"},
+       {"serial", "S2"},
+       {"temperatureAttribute", false}},
+      {{"drive", 5}, {"model", "GOOD"}, {"serial", "S5"}, {"firmware", "F5"}, {"temperature", 39}},
+  }));
+  service_.Control(kServiceScanCode);
+  const SysData& rec = service_.record();
+  EXPECT_EQ(rec.DiskCount, 1);
+  EXPECT_EQ(rec.DriveCount, 1);
+  EXPECT_EQ(rec.DriveNumber[0], 5);
+  EXPECT_EQ(rec.DiskTemp[0], 39);
+  EXPECT_EQ(rec.DiskModel[0].Text(), "GOOD");
+  // Drive 2's longer model was stored first: its characters stay after the new length.
+  EXPECT_EQ(rec.DiskModel[0].chars[4], 'T');
+  EXPECT_EQ(Value().size(), kSysDataScanLength);
+  const auto bytes = SerializeSysData(rec);
+  EXPECT_EQ(Value(), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + kSysDataScanLength));
+}
+
+TEST_F(SmartServiceTest, RefreshBeforeAnyScanWritesTheShortValueOfAnEmptyRecord) {
+  Board(json::array({{{"drive", 0}}}));
+  service_.Control(kServiceRefreshCode);
+  EXPECT_EQ(Value(), std::vector<std::uint8_t>(kSysDataRefreshLength, 0));
+}
+
+TEST_F(SmartServiceTest, BeepAndOtherCodesLeaveTheRegistryAlone) {
+  Board(json::array({{{"drive", 0}}}));
+  int beeps = 0;
+  platform::SetBeepHandler([&beeps](unsigned type) {
+    EXPECT_EQ(type, 0u);
+    ++beeps;
+  });
+  for (std::uint32_t code : {kServiceBeepCode, 200u, 1u, 237u}) service_.Control(code);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_TRUE(Value().empty());
+  EXPECT_EQ(service_.record().DriveCount, 0);
+}
+
+}  // namespace

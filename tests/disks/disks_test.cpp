@@ -1,0 +1,181 @@
+#include "emulator/disks.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <sstream>
+
+#include "platform/last_error.h"
+#include "platform/paths.h"
+#include "smartcmd/identify.h"
+#include "smartcmd/smart_command.h"
+#include "tests/support/temp_root.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::vector<emulator::DiskSpec> Parse(const json& disks) {
+  std::vector<emulator::DiskSpec> specs;
+  std::string error;
+  EXPECT_TRUE(emulator::ParseDisks(disks, specs, error)) << error;
+  return specs;
+}
+
+std::string Hex(const std::array<std::uint8_t, 512>& page) {
+  std::ostringstream out;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    static const char kDigits[] = "0123456789abcdef";
+    out << kDigits[page[i] >> 4] << kDigits[page[i] & 15] << (i % 32 == 31 ? "\n" : " ");
+  }
+  return out.str();
+}
+
+TEST(DiskBoard, MalformedEntriesNameTheirPlace) {
+  struct Case {
+    json disks;
+    std::string want;
+  };
+  const Case cases[] = {
+      {json::object(), "disks: expected an array"},
+      {json::array({1}), "disks[0]: expected an object"},
+      {json::array({{{"model", "x"}}}), "disks[0].drive: missing"},
+      {json::array({{{"drive", 256}}}), "disks[0].drive: expected a whole number from 0 to 255"},
+      {json::array({{{"drive", 1}}, {{"drive", 1}}}), "disks[1].drive: drive 1 appears twice"},
+      {json::array({{{"drive", 0}, {"model", std::string(41, 'm')}}}),
+       "disks[0].model: longer than 40 characters"},
+      {json::array({{{"drive", 0}, {"serial", 7}}}), "disks[0].serial: expected a string"},
+      {json::array({{{"drive", 0}, {"temperature", 200}}}), "disks[0].temperature: expected a whole number"},
+      {json::array({{{"drive", 0}, {"temperature", json::array()}}}), "disks[0].temperature: empty list"},
+      {json::array({{{"drive", 0}, {"smart", "no"}}}), "disks[0].smart: expected true or false"},
+      {json::array({{{"drive", 0}, {"temprature", 40}}}), "disks[0].temprature: unknown field"},
+      {json::array({{{"drive", 0}, {"identify", "00ff"}}}),
+       "disks[0].identify: expected 512 bytes in hexadecimal"},
+      {json::array({{{"drive", 0}, {"smartData", std::string(1024, 'g')}}}),
+       "disks[0].smartData: expected 512"},
+  };
+  for (const Case& c : cases) {
+    std::vector<emulator::DiskSpec> specs;
+    std::string error;
+    EXPECT_FALSE(emulator::ParseDisks(c.disks, specs, error)) << c.disks;
+    EXPECT_EQ(error.rfind(c.want, 0), 0u) << error;
+  }
+}
+
+class EmulatedDisks : public TempRootTest {
+ protected:
+  void Install(const json& disks, bool nineX = false) {
+    platform::SetDeviceBackend(emulator::MakeDiskBackend(Parse(disks), nineX));
+  }
+  void TearDown() override {
+    platform::SetDeviceBackend(nullptr);
+    TempRootTest::TearDown();
+  }
+  bool Send(platform::DeviceHandle& d, SmartOp op, std::uint8_t drive) {
+    return SmartCommand(d, op, drive, kServiceLengths, buffers_);
+  }
+  SmartBuffers buffers_;
+};
+
+TEST_F(EmulatedDisks, AnswerWhatTheBoardSaysThroughTheRealParsers) {
+  Install(json::array({{{"drive", 2},
+                        {"model", " ST380011A"},
+                        {"serial", "5JV1234"},
+                        {"firmware", "3.06"},
+                        {"temperature", json::array({-5, 41})}}}));
+  platform::DeviceHandle disk;
+  ASSERT_TRUE(disk.Open("\\\\.\\PhysicalDrive2"));
+  ASSERT_TRUE(Send(disk, SmartOp::kEnable, 2));
+  ASSERT_TRUE(Send(disk, SmartOp::kIdentify, 2));
+  const IdentifyStrings texts = ReadIdentifyStrings(buffers_.Data());
+  EXPECT_EQ(texts.model, " ST380011A");
+  EXPECT_EQ(texts.serial, "5JV1234");
+  EXPECT_EQ(texts.firmware, "3.06");
+  std::uint8_t sum = 0;
+  for (std::uint8_t b : buffers_.Data()) sum = static_cast<std::uint8_t>(sum + b);
+  EXPECT_EQ(sum, 0) << "IDENTIFY checksum";
+
+  // Successive readings take the listed temperatures, the last one stays.
+  for (int want : {-5, 41, 41}) {
+    ASSERT_TRUE(Send(disk, SmartOp::kReadData, 2));
+    EXPECT_EQ(FindTemperature(buffers_.Data()), want);
+  }
+
+  platform::DeviceHandle missing;
+  EXPECT_FALSE(missing.Open("\\\\.\\PhysicalDrive0"));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorFileNotFound);
+}
+
+TEST_F(EmulatedDisks, RefusingDisksAndDisksWithoutTemperature) {
+  Install(json::array({{{"drive", 0}, {"smart", false}}, {{"drive", 1}, {"temperatureAttribute", false}}}));
+  platform::DeviceHandle refusing;
+  ASSERT_TRUE(refusing.Open("\\\\.\\PhysicalDrive0"));
+  EXPECT_FALSE(Send(refusing, SmartOp::kEnable, 0));
+  EXPECT_TRUE(Send(refusing, SmartOp::kIdentify, 0));
+  EXPECT_FALSE(Send(refusing, SmartOp::kReadData, 0));
+
+  platform::DeviceHandle cold;
+  ASSERT_TRUE(cold.Open("\\\\.\\PhysicalDrive1"));
+  ASSERT_TRUE(Send(cold, SmartOp::kEnable, 1));
+  ASSERT_TRUE(Send(cold, SmartOp::kReadData, 1));
+  EXPECT_EQ(FindTemperature(buffers_.Data()), std::nullopt);
+
+  // Requests other than the three, and answers too short for their data, are refused.
+  std::array<std::uint8_t, 33> request{};
+  request[10] = 0x25;  // READ DMA EXT
+  std::array<std::uint8_t, 528> answer{};
+  EXPECT_FALSE(cold.IoControl(platform::kSmartRcvDriveData, request, answer));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter);
+  SerializeSendCmdIn(MakeSmartRequest(SmartOp::kIdentify, 1), request);
+  EXPECT_FALSE(cold.IoControl(platform::kSmartRcvDriveData, request, std::span(answer.data(), 16)));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorInsufficientBuffer);
+}
+
+TEST_F(EmulatedDisks, ADiskVanishesAfterItsCommands) {
+  Install(json::array({{{"drive", 4}, {"vanishAfter", 2}}}));
+  platform::DeviceHandle disk;
+  ASSERT_TRUE(disk.Open("\\\\.\\PhysicalDrive4"));
+  EXPECT_TRUE(Send(disk, SmartOp::kEnable, 4));
+  EXPECT_TRUE(Send(disk, SmartOp::kIdentify, 4));
+  EXPECT_FALSE(Send(disk, SmartOp::kReadData, 4));
+  platform::DeviceHandle again;
+  EXPECT_FALSE(again.Open("\\\\.\\PhysicalDrive4"));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorFileNotFound);
+}
+
+TEST_F(EmulatedDisks, ReplaysRawPagesOfARealDisk) {
+  std::array<std::uint8_t, 512> identify{};
+  identify.fill(' ');
+  const char model[] = "AMTXRO6 0H040L";  // "MAXTOR 6H040L0" as the disk stores it
+  std::copy(model, model + 14, identify.begin() + 54);
+  std::array<std::uint8_t, 512> smart{};
+  smart[2 + 7 * 12] = 194;
+  smart[2 + 7 * 12 + 5] = 0x2B;
+  Install(json::array({{{"drive", 0}, {"identify", Hex(identify)}, {"smartData", Hex(smart)}}}));
+  platform::DeviceHandle disk;
+  ASSERT_TRUE(disk.Open("\\\\.\\PhysicalDrive0"));
+  ASSERT_TRUE(Send(disk, SmartOp::kIdentify, 0));
+  EXPECT_EQ(ReadIdentifyStrings(buffers_.Data()).model, "MAXTOR 6H040L0");
+  ASSERT_TRUE(Send(disk, SmartOp::kReadData, 0));
+  EXPECT_TRUE(std::equal(smart.begin(), smart.end(), buffers_.Data().begin()));
+  EXPECT_EQ(FindTemperature(buffers_.Data()), 43);
+}
+
+TEST_F(EmulatedDisks, NineXBoardsServeEveryDiskThroughTheSmartDriverOnceItIsInPlace) {
+  Install(json::array({{{"drive", 0}, {"temperature", 30}}, {{"drive", 1}, {"temperature", 31}}}), true);
+  platform::DeviceHandle vsd;
+  EXPECT_FALSE(vsd.Open("\\\\.\\SMARTVSD"));
+  const std::string driver = platform::SystemDirectory() + "/iosubsys/smartvsd.vxd";
+  std::filesystem::create_directories(std::filesystem::path(driver).parent_path());
+  WriteFileBytes(driver, {0x4D, 0x5A});
+  ASSERT_TRUE(vsd.Open("\\\\.\\SMARTVSD"));
+  ASSERT_TRUE(Send(vsd, SmartOp::kReadData, 1));
+  EXPECT_EQ(FindTemperature(buffers_.Data()), 31);
+  EXPECT_FALSE(Send(vsd, SmartOp::kReadData, 2));
+  platform::DeviceHandle direct;
+  EXPECT_FALSE(direct.Open("\\\\.\\PhysicalDrive0"));  // the 9x family has no such device
+}
+
+}  // namespace
