@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "corvanesvc/backends.h"
 #include "corvanesvc/smart_service.h"
+#include "emulator/board.h"
 #include "platform/last_error.h"
 #include "platform/service_dispatcher.h"
 #include "platform/service_manager.h"
@@ -96,7 +96,8 @@ int Uninstall(bool silent) {
 }
 
 int RunService() {
-  InstallServiceBackends();
+  // The emulated board's disks when CORVANE_BOARD names one, else the machine's own.
+  emulator::InstallBackendsFromEnvironment();
   Tcorvanesvc service;
   platform::ServiceDefinition definition;
   definition.name = std::string(kServiceName);

@@ -2,6 +2,8 @@
 #include <cstdlib>
 
 #include "emulator/board.h"
+#include "emulator/disks.h"
+#include "platform/device.h"
 #include "platform/ports.h"
 #include "platform/system.h"
 
@@ -43,14 +45,18 @@ void InstallBoardBackends(const std::shared_ptr<Board>& board) {
   } else {
     platform::ClearEmulatedPlatformId();
   }
-  // Further emulated devices of the board (its disks) are installed here.
+  // The board's disks (checked when the board was loaded).
+  std::vector<DiskSpec> disks;
+  std::string error;
+  if (const nlohmann::json* section = board->Section("disks")) ParseDisks(*section, disks, error);
+  platform::SetDeviceBackend(MakeDiskBackend(std::move(disks), board->nineX));
 }
 
 void InstallRealBackends() {
   Installed().reset();
   platform::SetPortBackend(platform::MakeRealPortBackend());
   platform::ClearEmulatedPlatformId();
-  // Further backends of the real machine (its disks) are installed here.
+  platform::SetDeviceBackend(nullptr);  // the machine's own disks
 }
 
 bool InstallBackendsFromEnvironment() {

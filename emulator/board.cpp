@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "emulator/chip_factory.h"
+#include "emulator/disks.h"
 #include "emulator/json_spec.h"
 
 namespace emulator {
@@ -116,6 +117,10 @@ bool LoadTop(const nlohmann::json& doc, Board& board, SpecErrors& errors) {
   // Sections that other parts of the emulation read.
   for (const char* key : {"disks"}) {
     if (const nlohmann::json* section = top.Take(key)) board.sections.emplace(key, *section);
+  }
+  if (const nlohmann::json* disks = board.Section("disks")) {
+    std::vector<DiskSpec> specs;
+    if (!ReadDisks(*disks, "/disks", errors, specs)) return false;
   }
   return top.Finish();
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "emulator/json_spec.h"
 #include "platform/paths.h"
 
 namespace emulator {
@@ -13,48 +14,6 @@ namespace emulator {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string Where(std::size_t index, const char* field) {
-  return "disks[" + std::to_string(index) + "]." + field;
-}
-
-bool ReadText(const Json& disk, std::size_t index, const char* field, std::size_t max, std::string& out,
-              std::string& error) {
-  if (!disk.contains(field)) return true;
-  const Json& v = disk[field];
-  if (!v.is_string()) {
-    error = Where(index, field) + ": expected a string";
-    return false;
-  }
-  out = v.get<std::string>();
-  if (out.size() > max) {
-    error = Where(index, field) + ": longer than " + std::to_string(max) + " characters";
-    return false;
-  }
-  return true;
-}
-
-bool ReadInt(const Json& disk, std::size_t index, const char* field, long min, long max, long& out,
-             std::string& error) {
-  const Json& v = disk[field];
-  if (!v.is_number_integer() || v.get<long>() < min || v.get<long>() > max) {
-    error = Where(index, field) + ": expected a whole number from " + std::to_string(min) + " to " +
-            std::to_string(max);
-    return false;
-  }
-  out = v.get<long>();
-  return true;
-}
-
-bool ReadBool(const Json& disk, std::size_t index, const char* field, bool& out, std::string& error) {
-  if (!disk.contains(field)) return true;
-  if (!disk[field].is_boolean()) {
-    error = Where(index, field) + ": expected true or false";
-    return false;
-  }
-  out = disk[field].get<bool>();
-  return true;
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -64,31 +23,86 @@ int HexValue(char c) {
 }
 
 // 512 bytes as 1024 hex digits; blanks and line breaks between them are allowed.
-bool ReadPage(const Json& disk, std::size_t index, const char* field,
-              std::optional<std::array<std::uint8_t, 512>>& out, std::string& error) {
-  if (!disk.contains(field)) return true;
-  if (!disk[field].is_string()) {
-    error = Where(index, field) + ": expected 512 bytes in hexadecimal";
+bool ReadPage(ObjectReader& disk, std::string_view key, std::optional<std::array<std::uint8_t, 512>>& out) {
+  const Json* v = disk.Take(key);
+  if (v == nullptr) return true;
+  const std::string problem = "expected 512 bytes in hexadecimal";
+  if (!v->is_string()) {
+    disk.errors().Fail(disk.PlaceOf(key), problem);
     return false;
   }
   std::array<std::uint8_t, 512> page{};
   std::size_t digits = 0;
-  for (char c : disk[field].get<std::string>()) {
+  for (char c : v->get_ref<const std::string&>()) {
     if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-    const int v = HexValue(c);
-    if (v < 0 || digits >= 1024) {
-      error = Where(index, field) + ": expected 512 bytes in hexadecimal";
+    const int d = HexValue(c);
+    if (d < 0 || digits >= 1024) {
+      disk.errors().Fail(disk.PlaceOf(key), problem);
       return false;
     }
-    page[digits / 2] = static_cast<std::uint8_t>(page[digits / 2] << 4 | v);
+    page[digits / 2] = static_cast<std::uint8_t>(page[digits / 2] << 4 | d);
     ++digits;
   }
   if (digits != 1024) {
-    error = Where(index, field) + ": expected 512 bytes in hexadecimal, found " + std::to_string(digits) +
-            " digits";
+    disk.errors().Fail(disk.PlaceOf(key), problem + ", found " + std::to_string(digits) + " digits");
     return false;
   }
   out = page;
+  return true;
+}
+
+// A signed reading in °C: a JSON whole number or a string of one, -128 … 127.
+bool ReadCelsius(const Json& v, const std::string& place, SpecErrors& errors, std::int8_t& out) {
+  long n = 0;
+  bool ok = false;
+  if (v.is_number_integer()) {
+    n = v.get<long>();
+    ok = true;
+  } else if (v.is_string()) {
+    std::string_view text = v.get_ref<const std::string&>();
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    std::uint32_t magnitude = 0;
+    ok = ParseNumberText(text, magnitude) && magnitude <= 1000;
+    n = negative ? -static_cast<long>(magnitude) : static_cast<long>(magnitude);
+  }
+  if (!ok || n < -128 || n > 127) {
+    errors.Fail(place, "expected a temperature from -128 to 127, found " + v.dump());
+    return false;
+  }
+  out = static_cast<std::int8_t>(n);
+  return true;
+}
+
+// One reading, or a list that successive readings take in turn.
+bool ReadTemperatures(ObjectReader& disk, std::vector<std::int8_t>& out) {
+  const Json* v = disk.Take("temperature");
+  if (v == nullptr) return true;
+  const std::string place = disk.PlaceOf("temperature");
+  std::vector<std::int8_t> readings;
+  if (!v->is_array()) {
+    readings.emplace_back();
+    if (!ReadCelsius(*v, place, disk.errors(), readings.back())) return false;
+  } else {
+    if (v->empty()) {
+      disk.errors().Fail(place, "expected at least one temperature");
+      return false;
+    }
+    for (std::size_t i = 0; i < v->size(); ++i) {
+      readings.emplace_back();
+      if (!ReadCelsius((*v)[i], place + "/" + std::to_string(i), disk.errors(), readings.back())) return false;
+    }
+  }
+  out = std::move(readings);
+  return true;
+}
+
+bool Text(ObjectReader& disk, std::string_view key, std::size_t max, std::string& out) {
+  if (!disk.String(key, out)) return false;
+  if (out.size() > max) {
+    disk.errors().Fail(disk.PlaceOf(key), "longer than " + std::to_string(max) + " characters");
+    return false;
+  }
   return true;
 }
 
@@ -154,72 +168,47 @@ class DiskBackend final : public platform::DeviceBackend {
 
 }  // namespace
 
-bool ParseDisks(const Json& disks, std::vector<DiskSpec>& out, std::string& error) {
+bool ReadDisks(const Json& disks, const std::string& place, SpecErrors& errors, std::vector<DiskSpec>& out) {
   out.clear();
   if (!disks.is_array()) {
-    error = "disks: expected an array";
+    errors.Fail(place, "expected an array of disks");
     return false;
   }
   for (std::size_t i = 0; i < disks.size(); ++i) {
-    const Json& disk = disks[i];
-    if (!disk.is_object()) {
-      error = "disks[" + std::to_string(i) + "]: expected an object";
-      return false;
-    }
-    static constexpr std::string_view kKnown[] = {
-        "drive",       "model",    "serial",   "firmware", "temperature", "smart", "temperatureAttribute",
-        "vanishAfter", "identify", "smartData"};
-    for (const auto& [key, unused] : disk.items()) {
-      if (std::find(std::begin(kKnown), std::end(kKnown), key) == std::end(kKnown)) {
-        error = "disks[" + std::to_string(i) + "]." + key + ": unknown field";
-        return false;
-      }
-    }
+    ObjectReader disk(disks[i], place + "/" + std::to_string(i), errors);
+    if (!disk.ok()) return false;
     DiskSpec spec;
-    long value = 0;
-    if (!disk.contains("drive")) {
-      error = Where(i, "drive") + ": missing";
-      return false;
-    }
-    if (!ReadInt(disk, i, "drive", 0, 255, value, error)) return false;
-    spec.drive = static_cast<std::uint8_t>(value);
+    std::uint32_t drive = 0;
+    if (!disk.Number("drive", 0, 255, drive, true)) return false;
+    spec.drive = static_cast<std::uint8_t>(drive);
     for (const DiskSpec& other : out) {
       if (other.drive == spec.drive) {
-        error = Where(i, "drive") + ": drive " + std::to_string(value) + " appears twice";
+        errors.Fail(disk.PlaceOf("drive"), "drive " + std::to_string(drive) + " is given twice");
         return false;
       }
     }
-    spec.serial = "EMU" + std::to_string(1000 + spec.drive);
-    if (disk.contains("temperature")) {
-      // One reading, or a list that successive readings take in turn.
-      const Json one = disk["temperature"];
-      const Json list = one.is_array() ? one : Json::array({one});
-      if (list.empty()) {
-        error = Where(i, "temperature") + ": empty list";
-        return false;
-      }
-      spec.temperatures.clear();
-      for (const Json& t : list) {
-        if (!ReadInt(Json{{"temperature", t}}, i, "temperature", -128, 127, value, error)) return false;
-        spec.temperatures.push_back(static_cast<std::int8_t>(value));
-      }
-    }
-    if (disk.contains("vanishAfter")) {
-      if (!ReadInt(disk, i, "vanishAfter", 0, 1000000, value, error)) return false;
-      spec.vanishAfter = static_cast<std::uint32_t>(value);
-    }
-    if (!ReadText(disk, i, "model", 40, spec.model, error) ||
-        !ReadText(disk, i, "serial", 20, spec.serial, error) ||
-        !ReadText(disk, i, "firmware", 8, spec.firmware, error) ||
-        !ReadBool(disk, i, "smart", spec.smart, error) ||
-        !ReadBool(disk, i, "temperatureAttribute", spec.temperatureAttribute, error) ||
-        !ReadPage(disk, i, "identify", spec.identify, error) ||
-        !ReadPage(disk, i, "smartData", spec.smartData, error)) {
+    spec.serial = "EMU" + std::to_string(1000 + drive);
+    std::uint32_t vanishAfter = 0;
+    const bool vanishes = disks[i].contains("vanishAfter");
+    if (!Text(disk, "model", 40, spec.model) || !Text(disk, "serial", 20, spec.serial) ||
+        !Text(disk, "firmware", 8, spec.firmware) || !ReadTemperatures(disk, spec.temperatures) ||
+        !disk.Bool("smart", spec.smart) || !disk.Bool("temperatureAttribute", spec.temperatureAttribute) ||
+        !disk.Number("vanishAfter", 0, 1000000, vanishAfter) || !ReadPage(disk, "identify", spec.identify) ||
+        !ReadPage(disk, "smartData", spec.smartData)) {
       return false;
     }
+    if (vanishes) spec.vanishAfter = vanishAfter;
+    if (!disk.Finish()) return false;
     out.push_back(std::move(spec));
   }
   return true;
+}
+
+bool ParseDisks(const Json& disks, std::vector<DiskSpec>& out, std::string& error) {
+  SpecErrors errors;
+  if (ReadDisks(disks, "/disks", errors, out)) return true;
+  error = errors.message();
+  return false;
 }
 
 std::unique_ptr<platform::DeviceBackend> MakeDiskBackend(std::vector<DiskSpec> disks, bool nineX) {

@@ -15,8 +15,12 @@
 // request's drive number.
 namespace emulator {
 
-// Reads the board's "disks" array. False with a message that names the entry
-// and the field when the array is malformed.
+class SpecErrors;
+
+// Reads the board's "disks" array found at place (a JSON pointer). False with
+// the first problem, its place and what is wrong, in errors.
+bool ReadDisks(const nlohmann::json& disks, const std::string& place, SpecErrors& errors, std::vector<DiskSpec>& out);
+// The same with "/disks" as the place; error is "<place>: <problem>".
 bool ParseDisks(const nlohmann::json& disks, std::vector<DiskSpec>& out, std::string& error);
 
 std::unique_ptr<platform::DeviceBackend> MakeDiskBackend(std::vector<DiskSpec> disks, bool nineX);

@@ -15,10 +15,10 @@ namespace {
 
 class SmartServiceTest : public TempRootTest {
  protected:
-  void Board(const json& disks) {
+  void Board(const std::string& disks) {
     std::vector<emulator::DiskSpec> specs;
     std::string error;
-    ASSERT_TRUE(emulator::ParseDisks(disks, specs, error)) << error;
+    ASSERT_TRUE(emulator::ParseDisks(json::parse(disks), specs, error)) << error;
     platform::SetDeviceBackend(emulator::MakeDiskBackend(std::move(specs), false));
   }
   void TearDown() override {
@@ -36,14 +36,11 @@ class SmartServiceTest : public TempRootTest {
 };
 
 TEST_F(SmartServiceTest, ScanSkipsDisksWithoutATemperatureAndOverwritesTheirTexts) {
-  Board(json::array({
-      {{"drive", 1}, {"model", "NO SMART"}, {"smart", false}},
-      {{"drive", 2},
-       {"model", "NO ATTRIBUTE 194 ON THIS ONE"},
-       {"serial", "S2"},
-       {"temperatureAttribute", false}},
-      {{"drive", 5}, {"model", "GOOD"}, {"serial", "S5"}, {"firmware", "F5"}, {"temperature", 39}},
-  }));
+  Board(R"([
+    {"drive": 1, "model": "NO SMART", "smart": false},
+    {"drive": 2, "model": "NO ATTRIBUTE 194 ON THIS ONE", "serial": "S2", "temperatureAttribute": false},
+    {"drive": 5, "model": "GOOD", "serial": "S5", "firmware": "F5", "temperature": 39}
+  ])");
   service_.Control(kServiceScanCode);
   const SysData& rec = service_.record();
   EXPECT_EQ(rec.DiskCount, 1);
@@ -59,13 +56,13 @@ TEST_F(SmartServiceTest, ScanSkipsDisksWithoutATemperatureAndOverwritesTheirText
 }
 
 TEST_F(SmartServiceTest, RefreshBeforeAnyScanWritesTheShortValueOfAnEmptyRecord) {
-  Board(json::array({{{"drive", 0}}}));
+  Board(R"([{"drive": 0}])");
   service_.Control(kServiceRefreshCode);
   EXPECT_EQ(Value(), std::vector<std::uint8_t>(kSysDataRefreshLength, 0));
 }
 
 TEST_F(SmartServiceTest, BeepAndOtherCodesLeaveTheRegistryAlone) {
-  Board(json::array({{{"drive", 0}}}));
+  Board(R"([{"drive": 0}])");
   int beeps = 0;
   platform::SetBeepHandler([&beeps](unsigned type) {
     EXPECT_EQ(type, 0u);

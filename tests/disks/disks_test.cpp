@@ -35,39 +35,38 @@ std::string Hex(const std::array<std::uint8_t, 512>& page) {
 
 TEST(DiskBoard, MalformedEntriesNameTheirPlace) {
   struct Case {
-    json disks;
+    const char* disks;
     std::string want;
   };
   const Case cases[] = {
-      {json::object(), "disks: expected an array"},
-      {json::array({1}), "disks[0]: expected an object"},
-      {json::array({{{"model", "x"}}}), "disks[0].drive: missing"},
-      {json::array({{{"drive", 256}}}), "disks[0].drive: expected a whole number from 0 to 255"},
-      {json::array({{{"drive", 1}}, {{"drive", 1}}}), "disks[1].drive: drive 1 appears twice"},
-      {json::array({{{"drive", 0}, {"model", std::string(41, 'm')}}}),
-       "disks[0].model: longer than 40 characters"},
-      {json::array({{{"drive", 0}, {"serial", 7}}}), "disks[0].serial: expected a string"},
-      {json::array({{{"drive", 0}, {"temperature", 200}}}), "disks[0].temperature: expected a whole number"},
-      {json::array({{{"drive", 0}, {"temperature", json::array()}}}), "disks[0].temperature: empty list"},
-      {json::array({{{"drive", 0}, {"smart", "no"}}}), "disks[0].smart: expected true or false"},
-      {json::array({{{"drive", 0}, {"temprature", 40}}}), "disks[0].temprature: unknown field"},
-      {json::array({{{"drive", 0}, {"identify", "00ff"}}}),
-       "disks[0].identify: expected 512 bytes in hexadecimal"},
-      {json::array({{{"drive", 0}, {"smartData", std::string(1024, 'g')}}}),
-       "disks[0].smartData: expected 512"},
+      {R"({})", "/disks: expected an array"},
+      {R"([1])", "/disks/0: expected an object"},
+      {R"([{"model": "x"}])", "/disks/0/drive: missing"},
+      {R"([{"drive": 256}])", "/disks/0/drive: 0x100 is out of range"},
+      {R"([{"drive": 1}, {"drive": "0x01"}])", "/disks/1/drive: drive 1 is given twice"},
+      {R"([{"drive": 0, "model": "0123456789012345678901234567890123456789X"}])",
+       "/disks/0/model: longer than 40 characters"},
+      {R"([{"drive": 0, "serial": 7}])", "/disks/0/serial: expected a string"},
+      {R"([{"drive": 0, "temperature": 200}])", "/disks/0/temperature: expected a temperature from -128 to 127"},
+      {R"([{"drive": 0, "temperature": [40, "hot"]}])", "/disks/0/temperature/1: expected a temperature"},
+      {R"([{"drive": 0, "temperature": []}])", "/disks/0/temperature: expected at least one"},
+      {R"([{"drive": 0, "smart": "no"}])", "/disks/0/smart: expected true or false"},
+      {R"([{"drive": 0, "temprature": 40}])", "/disks/0/temprature: unknown key"},
+      {R"([{"drive": 0, "identify": "00ff"}])", "/disks/0/identify: expected 512 bytes in hexadecimal"},
+      {R"([{"drive": 0, "vanishAfter": -1}])", "/disks/0/vanishAfter: expected a number"},
   };
   for (const Case& c : cases) {
     std::vector<emulator::DiskSpec> specs;
     std::string error;
-    EXPECT_FALSE(emulator::ParseDisks(c.disks, specs, error)) << c.disks;
+    EXPECT_FALSE(emulator::ParseDisks(json::parse(c.disks), specs, error)) << c.disks;
     EXPECT_EQ(error.rfind(c.want, 0), 0u) << error;
   }
 }
 
 class EmulatedDisks : public TempRootTest {
  protected:
-  void Install(const json& disks, bool nineX = false) {
-    platform::SetDeviceBackend(emulator::MakeDiskBackend(Parse(disks), nineX));
+  void Install(const std::string& disks, bool nineX = false) {
+    platform::SetDeviceBackend(emulator::MakeDiskBackend(Parse(json::parse(disks)), nineX));
   }
   void TearDown() override {
     platform::SetDeviceBackend(nullptr);
@@ -80,11 +79,8 @@ class EmulatedDisks : public TempRootTest {
 };
 
 TEST_F(EmulatedDisks, AnswerWhatTheBoardSaysThroughTheRealParsers) {
-  Install(json::array({{{"drive", 2},
-                        {"model", " ST380011A"},
-                        {"serial", "5JV1234"},
-                        {"firmware", "3.06"},
-                        {"temperature", json::array({-5, 41})}}}));
+  Install(R"([{"drive": 2, "model": " ST380011A", "serial": "5JV1234", "firmware": "3.06",
+               "temperature": [-5, "41"]}])");
   platform::DeviceHandle disk;
   ASSERT_TRUE(disk.Open("\\\\.\\PhysicalDrive2"));
   ASSERT_TRUE(Send(disk, SmartOp::kEnable, 2));
@@ -109,7 +105,7 @@ TEST_F(EmulatedDisks, AnswerWhatTheBoardSaysThroughTheRealParsers) {
 }
 
 TEST_F(EmulatedDisks, RefusingDisksAndDisksWithoutTemperature) {
-  Install(json::array({{{"drive", 0}, {"smart", false}}, {{"drive", 1}, {"temperatureAttribute", false}}}));
+  Install(R"([{"drive": 0, "smart": false}, {"drive": 1, "temperatureAttribute": false}])");
   platform::DeviceHandle refusing;
   ASSERT_TRUE(refusing.Open("\\\\.\\PhysicalDrive0"));
   EXPECT_FALSE(Send(refusing, SmartOp::kEnable, 0));
@@ -134,7 +130,7 @@ TEST_F(EmulatedDisks, RefusingDisksAndDisksWithoutTemperature) {
 }
 
 TEST_F(EmulatedDisks, ADiskVanishesAfterItsCommands) {
-  Install(json::array({{{"drive", 4}, {"vanishAfter", 2}}}));
+  Install(R"([{"drive": 4, "vanishAfter": 2}])");
   platform::DeviceHandle disk;
   ASSERT_TRUE(disk.Open("\\\\.\\PhysicalDrive4"));
   EXPECT_TRUE(Send(disk, SmartOp::kEnable, 4));
@@ -153,7 +149,7 @@ TEST_F(EmulatedDisks, ReplaysRawPagesOfARealDisk) {
   std::array<std::uint8_t, 512> smart{};
   smart[2 + 7 * 12] = 194;
   smart[2 + 7 * 12 + 5] = 0x2B;
-  Install(json::array({{{"drive", 0}, {"identify", Hex(identify)}, {"smartData", Hex(smart)}}}));
+  Install(json::array({{{"drive", "0"}, {"identify", Hex(identify)}, {"smartData", Hex(smart)}}}).dump());
   platform::DeviceHandle disk;
   ASSERT_TRUE(disk.Open("\\\\.\\PhysicalDrive0"));
   ASSERT_TRUE(Send(disk, SmartOp::kIdentify, 0));
@@ -164,7 +160,7 @@ TEST_F(EmulatedDisks, ReplaysRawPagesOfARealDisk) {
 }
 
 TEST_F(EmulatedDisks, NineXBoardsServeEveryDiskThroughTheSmartDriverOnceItIsInPlace) {
-  Install(json::array({{{"drive", 0}, {"temperature", 30}}, {{"drive", 1}, {"temperature", 31}}}), true);
+  Install(R"([{"drive": 0, "temperature": 30}, {"drive": 1, "temperature": 31}])", true);
   platform::DeviceHandle vsd;
   EXPECT_FALSE(vsd.Open("\\\\.\\SMARTVSD"));
   const std::string driver = platform::SystemDirectory() + "/iosubsys/smartvsd.vxd";

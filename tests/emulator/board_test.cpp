@@ -78,14 +78,15 @@ TEST(BoardLoaderTest, NumbersAsJsonNumbersOrText) {
   EXPECT_TRUE(board->smbus.contains(0x4F));
 }
 
-TEST(BoardLoaderTest, DisksAreKeptAsWritten) {
+TEST(BoardLoaderTest, DisksAreKeptAsWrittenAndCheckedByTheDiskEmulation) {
   std::string error;
-  auto board =
-      LoadBoardText(R"({"disks": [{"drive": 0, "anything": "the disk emulation decides"}]})", "b", error);
+  auto board = LoadBoardText(R"({"disks": [{"drive": 0, "model": "M"}]})", "b", error);
   ASSERT_TRUE(board) << error;
   const nlohmann::json* disks = board->Section("disks");
   ASSERT_NE(disks, nullptr);
-  EXPECT_EQ((*disks)[0]["anything"], "the disk emulation decides");
+  EXPECT_EQ((*disks)[0]["model"], "M");
+  EXPECT_FALSE(LoadBoardText(R"({"disks": [{"drive": 0}, {"drive": 1, "anything": 1}]})", "b", error));
+  EXPECT_EQ(error, "b: /disks/1/anything: unknown key");
   EXPECT_EQ(board->Section("smbus"), nullptr);
   board = LoadBoardText("{}", "b", error);
   ASSERT_TRUE(board);
