@@ -4,6 +4,9 @@
 #include <array>
 #include <string>
 
+#include "emulator/chips/family.h"
+#include "emulator/sensor_chip.h"
+
 namespace emulator {
 
 namespace {
@@ -11,6 +14,23 @@ namespace {
 // Every model a board file may name; add a model with one line.
 constexpr std::array kModels{
     ChipModel{"registers", &MakeRegisterFile},
+    ChipModel{"W83781D", &MakeSensorChipOf<chips::kW83781D>},
+    ChipModel{"W83627HF", &MakeSensorChipOf<chips::kW83627HF>},
+    ChipModel{"W83782D", &MakeSensorChipOf<chips::kW83782D>},
+    ChipModel{"W83783S", &MakeSensorChipOf<chips::kW83783S>},
+    ChipModel{"W83697HF", &MakeSensorChipOf<chips::kW83697HF>},
+    ChipModel{"W83637HF", &MakeSensorChipOf<chips::kW83637HF>},
+    ChipModel{"W83627THF", &MakeSensorChipOf<chips::kW83627THF>},
+    ChipModel{"W83627EHF", &MakeSensorChipOf<chips::kW83627EHF>},
+    ChipModel{"WinbondUnknown", &MakeSensorChipOf<chips::kWinbondUnknown>},
+    ChipModel{"AS99127F rev1", &MakeSensorChipOf<chips::kAs99127fRev1>},
+    ChipModel{"AS99127F rev2", &MakeSensorChipOf<chips::kAs99127fRev2>},
+    ChipModel{"ASB100", &MakeSensorChipOf<chips::kAsb100>},
+    ChipModel{"IT8712F", &MakeSensorChipOf<chips::kIt8712f>},
+    ChipModel{"IT8705", &MakeSensorChipOf<chips::kIt8705>},
+    ChipModel{"LM87", &MakeSensorChipOf<chips::kLm87>},
+    ChipModel{"LM90", &MakeSensorChipOf<chips::kLm90>},
+    ChipModel{"LM75", &MakeSensorChipOf<chips::kLm75>},
 };
 
 }  // namespace

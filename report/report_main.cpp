@@ -1,0 +1,87 @@
+// corvane-report: the monitor's start-up without a window, then update cycles,
+// each printed as text or JSON.
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "emulator/board.h"
+#include "hardware/detect.h"
+#include "hardware/exit_signals.h"
+#include "hardware/fancontrol.h"
+#include "hardware/portio.h"
+#include "hardware/update.h"
+#include "report/report_args.h"
+#include "report/report_output.h"
+#include "settings/chiplist.h"
+#include "settings/defaults.h"
+#include "settings/installdir.h"
+#include "settings/param.h"
+#include "settings/settingsfile.h"
+
+namespace {
+
+void PrintCycle(const ReportOptions& options) {
+  if (options.json) {
+    std::cout << ReportJson().dump() << "\n";
+  } else {
+    std::cout << ReportText();
+  }
+  std::cout.flush();
+}
+
+// The monitor's start-up order: install directory, defaults, settings.dat,
+// bus mutexes, port access and detection, settings.dat again (its bindings win),
+// alarm latches cleared. False when the ports cannot be had.
+bool StartUp() {
+  ReadInstallDir();
+  SetDefaults();
+  LoadSettings();
+  CreateBusMutexes();
+  const bool ports = InitPortAccess();
+  if (ports) DetectChips();
+  LoadSettings();
+  ClearAlarmLatches();
+  return ports;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ReportOptions options;
+  std::string error;
+  if (!ParseReportArgs(argc, argv, options, error)) {
+    std::cerr << "corvane-report: " << error << "\n" << ReportUsage();
+    return 2;
+  }
+  if (options.help) {
+    std::cout << ReportUsage();
+    return 0;
+  }
+
+  emulator::InstallBackendsFromEnvironment();
+  InstallExitSignalHandlers();
+  if (!StartUp()) {
+    std::cerr << "corvane-report: no access to the hardware ports (run as root, or set CORVANE_BOARD to an "
+                 "emulated board file)\n";
+    CloseBusMutexes();
+    return 1;
+  }
+
+  const double interval = options.interval ? *options.interval : std::max(0, Param.SensorInterval);
+  const auto pauseMs = static_cast<unsigned>(std::lround(std::min(interval, kMaxReportInterval) * 1000));
+  for (unsigned cycle = 0; cycle < options.cycles; ++cycle) {
+    if (cycle > 0) {
+      if (!options.json) std::cout << "\n";
+      if (WaitForExitSignal(pauseMs)) ExitOnSignal();
+    }
+    UpdateCycle();
+    PrintCycle(options);
+    if (ExitSignalPending() != 0) ExitOnSignal();
+  }
+
+  RestoreFans();
+  CloseBusMutexes();
+  return 0;
+}

@@ -1,0 +1,167 @@
+// corvane-report as a user runs it: on a board from CORVANE_BOARD, with a
+// state folder of its own, its install directory the working folder.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hardware/detect.h"
+#include "settings/param.h"
+#include "tests/boards/board_fixture.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+class ReportProgram : public BoardTest {
+ protected:
+  RunResult Run(const std::string& board, const std::string& args) {
+    const std::string cmd = "cd '" + work_.path() + "' && CORVANE_ROOT='" + root_.path() +
+                            "' CORVANE_BOARD='" + (board.empty() ? std::string() : BoardPath(board)) + "' '" +
+                            CORVANE_REPORT_PROGRAM + "' " + args + " >out.txt 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    RunResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFileText(work_.File("out.txt"));
+    r.err = ReadFileText(work_.File("err.txt"));
+    return r;
+  }
+
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  TempDir work_;
+};
+
+TEST_F(ReportProgram, TextListsChipsThenShownQuantitiesAsTheWindowDoes) {
+  const RunResult r = Run("winbond-lm75-lm90.json", "");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  const std::vector<std::string> head = {
+      "Chip 0: W83697HF on ISA 0x295", "Chip 1: LM90 on SMBus 0x4C", "Chip 2: LM75 on SMBus 0x48",
+      "Chip 3: LM75 on SMBus 0x49",
+      // Cpu is the second LM75, Sys the LM90's local sensor, Aux the first LM75.
+      "Cpu: 55 \xC2\xB0"
+      "C / 131 \xC2\xB0"
+      "F",
+      "Sys: 33 \xC2\xB0"
+      "C / 92 \xC2\xB0"
+      "F",
+      "Aux: 28 \xC2\xB0"
+      "C / 83 \xC2\xB0"
+      "F"};
+  ASSERT_GE(lines.size(), head.size() + 2 + 8);
+  for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(lines[i], head[i]);
+  EXPECT_EQ(lines[7].rfind("CpuFan: ", 0), 0u) << lines[7];
+  EXPECT_NE(lines[7].find(" RPM"), std::string::npos);
+  EXPECT_EQ(lines[9], "VCoreA: 1.70 V");
+  EXPECT_NE(r.out.find("+12V: 12.00 V\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-5V: -5.00 V\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ReportProgram, JsonHoldsChipsAllSlotsAndFanDuties) {
+  const RunResult r = Run("w83627ehf.json", "--json");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const json doc = json::parse(r.out);
+  ASSERT_EQ(doc.at("chips").size(), 1u);
+  const json& chip = doc["chips"][0];
+  EXPECT_EQ(chip.at("index"), 0);
+  EXPECT_EQ(chip.at("name"), "W83627EHF");
+  EXPECT_EQ(chip.at("kind"), 0xA1);
+  EXPECT_EQ(chip.at("bus"), 1);
+  EXPECT_EQ(chip.at("address"), 0);
+  EXPECT_EQ(chip.at("counts"), json({{"temps", 3}, {"volts", 5}, {"fans", 5}, {"pwm", 4}}));
+  EXPECT_EQ(chip.at("temps"), json({35, 46, 31, 0}));
+  EXPECT_NEAR(chip.at("volts")[2].get<double>(), 12.0, 0.03);
+  EXPECT_NEAR(chip.at("fans")[4].get<double>(), 800, 20);
+
+  const json& slots = doc.at("slots");
+  ASSERT_EQ(slots.size(), kSlotCount);
+  for (std::size_t i = 0; i < kSlotCount; ++i) EXPECT_EQ(slots[i].at("name"), kSlotNames[i]);
+  const json& cpu = slots[kSlotCpu];
+  EXPECT_EQ(cpu.at("chip"), 0);
+  EXPECT_EQ(cpu.at("sensor"), 2);
+  EXPECT_EQ(cpu.at("shown"), true);
+  EXPECT_EQ(cpu.at("value"), 46);
+  EXPECT_EQ(cpu.at("text"),
+            "46 \xC2\xB0"
+            "C / 115 \xC2\xB0"
+            "F");
+  EXPECT_EQ(slots[kSlotVCoreA].at("text"), "1.20 V");
+  EXPECT_EQ(slots[kSlotVCoreB].at("chip"), kNotBound);
+  EXPECT_TRUE(slots[kSlotVCoreB].at("value").is_null());
+  EXPECT_EQ(doc.at("fan_duty"), json({100, 100, 100, 100, 100, 100}));
+}
+
+TEST_F(ReportProgram, CyclesShowFanControlActingBetweenThem) {
+  // settings.dat of this machine with CPU fan control on (nominal 40 °C).
+  ASSERT_NO_FATAL_FAILURE(Load("demo.json"));
+  ASSERT_TRUE(DetectChips());
+  Param.FanControl[0].Enabled = 1;
+  const ParamBytes bytes = SerializeParam(Param);
+  WriteFileBytes(work_.File("settings.dat"), {bytes.begin(), bytes.end()});
+
+  const RunResult r = Run("demo.json", "--json --cycles 4 --interval 0");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  // The LM75's temperature steps by two degrees a read; detection read it twice
+  // (its probe and its cycle), so the four cycles see 38, 40, 42 and 44.
+  const int expectedDuty[] = {31, 50, 70, 90};
+  int lastFan = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const json doc = json::parse(lines[i]);
+    EXPECT_EQ(doc.at("slots")[kSlotCpu].at("value"), 38 + 2 * static_cast<int>(i));
+    EXPECT_EQ(doc.at("fan_duty")[0], expectedDuty[i]);
+    const std::string text = doc.at("slots")[kSlotCpuFan].at("text");
+    EXPECT_NE(text.find("\r\nPower = " + std::to_string(expectedDuty[i]) + "%"), std::string::npos) << text;
+    const int fan = doc.at("slots")[kSlotCpuFan].at("value");
+    // The first cycle reads the fan at the 10% of detection's cycle: too slow to count.
+    if (i == 0) {
+      EXPECT_EQ(fan, 0);
+    }
+    if (i >= 1) {
+      EXPECT_GT(fan, lastFan) << "the fan speeds up with the duty";
+    }
+    lastFan = fan;
+  }
+}
+
+TEST_F(ReportProgram, BadArgumentsGetUsageAndExitCode2) {
+  for (const char* args :
+       {"--bogus", "--cycles", "--cycles 0", "--cycles x", "--interval -1", "--interval 1e3"}) {
+    const RunResult r = Run("demo.json", args);
+    EXPECT_EQ(r.exitCode, 2) << args;
+    EXPECT_NE(r.err.find("Usage: corvane-report"), std::string::npos) << args;
+    EXPECT_EQ(r.out, "") << args;
+  }
+  const RunResult help = Run("demo.json", "--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("Usage: corvane-report"), std::string::npos);
+}
+
+TEST_F(ReportProgram, NoChipIsSaidPlainlyAndIsNoError) {
+  const RunResult r = Run("no-chip.json", "");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "No hardware monitoring chip found.\n");
+  const RunResult j = Run("no-chip.json", "--json");
+  EXPECT_EQ(j.exitCode, 0);
+  const json doc = json::parse(j.out);
+  EXPECT_TRUE(doc.at("chips").empty());
+  EXPECT_EQ(doc.at("slots").size(), kSlotCount);
+}
+
+}  // namespace
