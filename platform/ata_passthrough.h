@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/winerror.h"
+
 // The pieces of an ATA PASS-THROUGH (16) request that do not touch a device:
 // the command block, the registers returned in the sense data, and the choice of
 // the block device that stands for a drive number. The real disk backend sends
@@ -53,6 +55,25 @@ struct AtaReturned {
 // The ATA registers in sense data: the ATA Status Return descriptor of
 // descriptor-format sense, or the information field of fixed-format sense.
 std::optional<AtaReturned> ParseAtaSense(std::span<const std::uint8_t> sense);
+
+// What sends a command block to a disk: SG_IO on the real machine.
+class AtaTransport {
+ public:
+  virtual ~AtaTransport() = default;
+  // Sends one ATA PASS-THROUGH (16) command block; a data-in command fills data.
+  // When the block asks for them (check condition), regs receives the registers
+  // the device returned. An error when the command failed.
+  virtual WinError Send(const std::array<std::uint8_t, 16>& cdb, std::span<std::uint8_t> data,
+                        AtaReturned& regs) = 0;
+};
+
+// Serves one request of the disk driver's SMART interface (SENDCMDINPARAMS in,
+// SENDCMDOUTPARAMS out) with ATA commands over the transport. Only SMART
+// ENABLE OPERATIONS, IDENTIFY DEVICE and SMART READ DATA pass. Before SMART
+// READ DATA the power mode is checked: a disk in standby is not woken, the
+// request fails with kErrorNotReady instead.
+WinError ServeSmartRequest(AtaTransport& transport, std::uint32_t code, std::span<const std::uint8_t> in,
+                           std::span<std::uint8_t> out, std::uint32_t& returned);
 
 // CHECK POWER MODE's count: true for the standby modes (spindle stopped or stopping).
 bool IsStandbyPowerMode(std::uint8_t count);

@@ -11,21 +11,26 @@
 #include <vector>
 
 #include "platform/ata_passthrough.h"
-#include "platform/byteorder.h"
 
 namespace platform {
 
 namespace {
 
 constexpr unsigned kTimeoutMs = 10000;
-constexpr std::size_t kRequestMinSize = 32;  // SENDCMDINPARAMS without its data byte
-constexpr std::size_t kAnswerHeaderSize = 16;
-constexpr std::size_t kDataSize = 512;
 constexpr std::uint8_t kStatusError = 0x01;
 constexpr int kScsiCheckCondition = 0x02;
 constexpr std::uint8_t kSenseKeyRecovered = 0x01;
+constexpr std::uint8_t kCdbCheckCondition = 0x20;  // byte 2 of the command block
 
-class LinuxDisk final : public DeviceFile {
+std::uint8_t SenseKey(std::span<const std::uint8_t> sense) {
+  if (sense.size() < 3) return 0xFF;
+  const std::uint8_t response = sense[0] & 0x7F;
+  if (response == 0x72 || response == 0x73) return sense[1] & 0x0F;
+  return sense[2] & 0x0F;
+}
+
+// A disk block device spoken to with SG_IO.
+class LinuxDisk final : public DeviceFile, private AtaTransport {
  public:
   explicit LinuxDisk(int fd) : fd_(fd) {}
   ~LinuxDisk() override { ::close(fd_); }
@@ -34,69 +39,19 @@ class LinuxDisk final : public DeviceFile {
 
   WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
                      std::uint32_t& returned) override {
-    if (in.size() < kRequestMinSize) return kErrorInvalidParameter;
-    // SENDCMDINPARAMS: the task-file registers at offset 4.
-    const std::uint8_t features = in[4];
-    const std::uint8_t command = in[10];
-    AtaTaskFile tf{.features = features,
-                   .count = 1,
-                   .lbaLow = 1,
-                   .lbaMid = kSmartLbaMid,
-                   .lbaHigh = kSmartLbaHigh,
-                   .device = 0,
-                   .command = kAtaSmart};
-    bool wantsData = true;
-    if (code == kSmartSendDriveCommand && command == kAtaSmart && features == kSmartEnableFeature) {
-      wantsData = false;
-    } else if (code == kSmartRcvDriveData && command == kAtaIdentifyDevice) {
-      tf = AtaTaskFile{.count = 1, .command = kAtaIdentifyDevice};
-    } else if (code == kSmartRcvDriveData && command == kAtaSmart && features == kSmartReadDataFeature) {
-      // A sleeping disk is not woken for a temperature: its read fails instead.
-      bool standby = false;
-      if (const WinError err = CheckStandby(standby); err != kErrorSuccess) return err;
-      if (standby) return kErrorNotReady;
-    } else {
-      // Only the three commands of the program pass; nothing else reaches the disk.
-      return kErrorInvalidParameter;
-    }
-    const std::size_t answerSize = kAnswerHeaderSize + (wantsData ? kDataSize : 0);
-    if (out.size() < answerSize) return kErrorInsufficientBuffer;
-
-    std::uint8_t data[kDataSize] = {};
-    AtaReturned regs;
-    const WinError err =
-        Send(tf, wantsData ? AtaProtocol::kPioDataIn : AtaProtocol::kNonData,
-             wantsData ? std::span<std::uint8_t>(data) : std::span<std::uint8_t>(), false, regs);
-    if (err != kErrorSuccess) return err;
-
-    ByteWriter w(out);
-    w.U32(wantsData ? static_cast<std::uint32_t>(kDataSize) : 0);  // cBufferSize
-    w.U8(0);                                                       // bDriverError
-    w.U8(regs.error);                                              // bIDEError
-    w.Skip(10);
-    if (wantsData) w.Bytes(data);
-    returned = static_cast<std::uint32_t>(answerSize);
-    return kErrorSuccess;
+    return ServeSmartRequest(*this, code, in, out, returned);
   }
 
  private:
-  WinError CheckStandby(bool& standby) {
-    AtaReturned regs;
-    const WinError err =
-        Send(AtaTaskFile{.command = kAtaCheckPowerMode}, AtaProtocol::kNonData, {}, true, regs);
-    if (err != kErrorSuccess) return err;
-    standby = IsStandbyPowerMode(regs.count);
-    return kErrorSuccess;
-  }
-
-  WinError Send(const AtaTaskFile& tf, AtaProtocol protocol, std::span<std::uint8_t> data, bool wantRegisters,
-                AtaReturned& regs) {
-    std::array<std::uint8_t, 16> cdb = MakeAtaPassThrough16(tf, protocol, wantRegisters);
+  WinError Send(const std::array<std::uint8_t, 16>& cdb, std::span<std::uint8_t> data,
+                AtaReturned& regs) override {
+    std::array<std::uint8_t, 16> block = cdb;
+    const bool wantRegisters = (cdb[2] & kCdbCheckCondition) != 0;
     std::uint8_t sense[64] = {};
     sg_io_hdr_t io{};
     io.interface_id = 'S';
-    io.cmd_len = static_cast<unsigned char>(cdb.size());
-    io.cmdp = cdb.data();
+    io.cmd_len = static_cast<unsigned char>(block.size());
+    io.cmdp = block.data();
     io.mx_sb_len = sizeof sense;
     io.sbp = sense;
     io.dxfer_direction = data.empty() ? SG_DXFER_NONE : SG_DXFER_FROM_DEV;
@@ -106,10 +61,11 @@ class LinuxDisk final : public DeviceFile {
     if (::ioctl(fd_, SG_IO, &io) != 0) return WinErrorFromErrno(errno);
     if (io.host_status != 0) return kErrorIoDevice;
 
-    const auto returnedRegs = ParseAtaSense(std::span<const std::uint8_t>(sense, io.sb_len_wr));
+    const std::span<const std::uint8_t> senseData(sense, io.sb_len_wr);
+    const auto returnedRegs = ParseAtaSense(senseData);
     if (io.status == kScsiCheckCondition) {
-      // With registers asked for, the answer comes as "recovered error" sense.
-      const std::uint8_t key = SenseKey(std::span<const std::uint8_t>(sense, io.sb_len_wr));
+      // Registers asked for come back as "recovered error" sense.
+      const std::uint8_t key = SenseKey(senseData);
       if (!returnedRegs || (key != kSenseKeyRecovered && key != 0)) return kErrorIoDevice;
     } else if (io.status != 0) {
       return kErrorIoDevice;
@@ -121,13 +77,6 @@ class LinuxDisk final : public DeviceFile {
       return kErrorIoDevice;
     }
     return kErrorSuccess;
-  }
-
-  static std::uint8_t SenseKey(std::span<const std::uint8_t> sense) {
-    if (sense.size() < 3) return 0xFF;
-    const std::uint8_t response = sense[0] & 0x7F;
-    if (response == 0x72 || response == 0x73) return sense[1] & 0x0F;
-    return sense[2] & 0x0F;
   }
 
   int fd_;

@@ -267,7 +267,7 @@ ServiceHandle ServiceManager::OpenService(std::string_view name, std::uint32_t a
     return handle;
   }
   handle.name_ = std::string(name);
-  handle.access_ = access == kServiceAllAccess ? kServiceAllAccess | kDelete : access;
+  handle.access_ = access;
   return handle;
 }
 
@@ -309,7 +309,7 @@ ServiceHandle ServiceManager::CreateService(const ServiceConfig& config, std::ui
     return handle;
   }
   handle.name_ = config.name;
-  handle.access_ = access == kServiceAllAccess ? kServiceAllAccess | kDelete : access;
+  handle.access_ = access;
   return handle;
 }
 

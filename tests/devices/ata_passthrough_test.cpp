@@ -67,6 +67,97 @@ TEST(AtaPassThrough, RegistersFromSenseData) {
   EXPECT_FALSE(ParseAtaSense({}).has_value());
 }
 
+// A disk behind the transport: answers CHECK POWER MODE with its power mode and
+// data-in commands with a recognisable page; records every command block.
+class FakeDisk final : public AtaTransport {
+ public:
+  explicit FakeDisk(std::uint8_t powerMode) : powerMode_(powerMode) {}
+  WinError Send(const Cdb& cdb, std::span<std::uint8_t> data, AtaReturned& regs) override {
+    sent.push_back(cdb);
+    if (fail) return kErrorIoDevice;
+    if (cdb[14] == kAtaCheckPowerMode) regs.count = powerMode_;
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i ^ cdb[14]);
+    return kErrorSuccess;
+  }
+  std::vector<Cdb> sent;
+  bool fail = false;
+
+ private:
+  std::uint8_t powerMode_;
+};
+
+std::array<std::uint8_t, 33> SmartRequest(std::uint8_t features, std::uint8_t command) {
+  std::array<std::uint8_t, 33> in{};
+  in[4] = features;
+  in[7] = command == kAtaSmart ? 0x4F : 0;
+  in[8] = command == kAtaSmart ? 0xC2 : 0;
+  in[9] = 0xA0;
+  in[10] = command;
+  return in;
+}
+
+TEST(AtaPassThrough, SmartRequestsBecomeAtaCommandsAndASleepingDiskIsNotWoken) {
+  std::array<std::uint8_t, 528> out{};
+  std::uint32_t returned = 0;
+
+  FakeDisk awake(0xFF);
+  ASSERT_EQ(ServeSmartRequest(awake, kSmartRcvDriveData, SmartRequest(0xD0, 0xB0), out, returned),
+            kErrorSuccess);
+  ASSERT_EQ(awake.sent.size(), 2u);
+  EXPECT_EQ(awake.sent[0][14], kAtaCheckPowerMode);
+  EXPECT_EQ(awake.sent[1][4], 0xD0);
+  EXPECT_EQ(awake.sent[1][14], kAtaSmart);
+  EXPECT_EQ(returned, 528u);
+  EXPECT_EQ(out[1], 0x02);  // cBufferSize 512
+  EXPECT_EQ(out[16 + 1], 1 ^ 0xB0);
+  EXPECT_EQ(out[16 + 511], (511 ^ 0xB0) & 0xFF);
+
+  for (std::uint8_t mode : {std::uint8_t{0x00}, std::uint8_t{0x40}}) {
+    FakeDisk sleeping(mode);
+    EXPECT_EQ(ServeSmartRequest(sleeping, kSmartRcvDriveData, SmartRequest(0xD0, 0xB0), out, returned),
+              kErrorNotReady);
+    ASSERT_EQ(sleeping.sent.size(), 1u) << "only the power mode was asked";
+    // IDENTIFY and ENABLE go through without the check.
+    EXPECT_EQ(ServeSmartRequest(sleeping, kSmartRcvDriveData, SmartRequest(0, 0xEC), out, returned),
+              kErrorSuccess);
+    EXPECT_EQ(ServeSmartRequest(sleeping, kSmartSendDriveCommand, SmartRequest(0xD8, 0xB0),
+                                std::span(out.data(), 16), returned),
+              kErrorSuccess);
+    EXPECT_EQ(returned, 16u);
+    EXPECT_EQ(sleeping.sent.back()[1], 0x06) << "ENABLE is a non-data command";
+  }
+}
+
+TEST(AtaPassThrough, OnlyTheThreeCommandsReachTheDisk) {
+  std::array<std::uint8_t, 528> out{};
+  std::uint32_t returned = 0;
+  FakeDisk disk(0xFF);
+  struct Case {
+    std::uint32_t code;
+    std::array<std::uint8_t, 33> in;
+    std::size_t inLength, outLength;
+    WinError want;
+  };
+  const Case cases[] = {
+      {kSmartRcvDriveData, SmartRequest(0x00, 0x25), 33, 528, kErrorInvalidParameter},     // READ DMA EXT
+      {kSmartSendDriveCommand, SmartRequest(0xD9, 0xB0), 33, 16, kErrorInvalidParameter},  // SMART DISABLE
+      {kSmartSendDriveCommand, SmartRequest(0xD6, 0xB0), 33, 16, kErrorInvalidParameter},  // SMART WRITE LOG
+      {kSmartRcvDriveData, SmartRequest(0xD8, 0xB0), 33, 528, kErrorInvalidParameter},     // ENABLE as a read
+      {kSmartGetVersion, SmartRequest(0x00, 0xEC), 33, 528, kErrorInvalidParameter},
+      {kSmartRcvDriveData, SmartRequest(0x00, 0xEC), 31, 528, kErrorInvalidParameter},  // request cut short
+      {kSmartRcvDriveData, SmartRequest(0x00, 0xEC), 32, 527, kErrorInsufficientBuffer},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ServeSmartRequest(disk, c.code, std::span(c.in.data(), c.inLength),
+                                std::span(out.data(), c.outLength), returned),
+              c.want);
+  }
+  EXPECT_TRUE(disk.sent.empty());
+  disk.fail = true;
+  EXPECT_EQ(ServeSmartRequest(disk, kSmartRcvDriveData, SmartRequest(0, 0xEC), out, returned),
+            kErrorIoDevice);
+}
+
 TEST(AtaPassThrough, StandbyModesOfCheckPowerMode) {
   for (int sleeping : {0x00, 0x01, 0x40, 0x41})
     EXPECT_TRUE(IsStandbyPowerMode(static_cast<std::uint8_t>(sleeping))) << int(sleeping);
