@@ -34,8 +34,8 @@ constexpr DefaultBinding kLm87Bindings[] = {{kSlotCpu, 1}, {kSlotSys, 2},    {kS
                                             {kSlot12V, 3}, {kSlotCpuFan, 1}, {kSlotSysFan, 2}};
 constexpr DefaultBinding kLm90Bindings[] = {{kSlotCpu, 2}, {kSlotSys, 1}};
 
-// The ASUS chips that answer with chip id 0x31: vendor word, name, kind on the
-// ISA pair and on the SMBus.
+// The chips at SMBus address 0x2D that answer with chip id 0x31: vendor word,
+// name and kind.
 struct AsusVendor {
   std::uint16_t vendor;
   const char* name;
