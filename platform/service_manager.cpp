@@ -141,9 +141,9 @@ WinError SpawnDetached(const std::string& name, const std::string& image) {
     } else {
       ::dup2(pipeFds[1], readyFd);  // dup2 clears close-on-exec
     }
-    for (int fd = 3; fd < 1024; ++fd) {
-      if (fd != readyFd) ::close(fd);
-    }
+    // Nothing of the caller's but the ready pipe reaches the service.
+    ::close_range(3, readyFd - 1, 0);
+    ::close_range(readyFd + 1, ~0u, 0);
     ::execve(argv[0], argv, envp.data());
     const int err = errno;
     const std::uint8_t msg[5] = {'E', static_cast<std::uint8_t>(err), static_cast<std::uint8_t>(err >> 8),
