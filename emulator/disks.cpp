@@ -90,7 +90,8 @@ bool ReadTemperatures(ObjectReader& disk, std::vector<std::int8_t>& out) {
     }
     for (std::size_t i = 0; i < v->size(); ++i) {
       readings.emplace_back();
-      if (!ReadCelsius((*v)[i], place + "/" + std::to_string(i), disk.errors(), readings.back())) return false;
+      if (!ReadCelsius((*v)[i], place + "/" + std::to_string(i), disk.errors(), readings.back()))
+        return false;
     }
   }
   out = std::move(readings);

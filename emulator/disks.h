@@ -19,7 +19,8 @@ class SpecErrors;
 
 // Reads the board's "disks" array found at place (a JSON pointer). False with
 // the first problem, its place and what is wrong, in errors.
-bool ReadDisks(const nlohmann::json& disks, const std::string& place, SpecErrors& errors, std::vector<DiskSpec>& out);
+bool ReadDisks(const nlohmann::json& disks, const std::string& place, SpecErrors& errors,
+               std::vector<DiskSpec>& out);
 // The same with "/disks" as the place; error is "<place>: <problem>".
 bool ParseDisks(const nlohmann::json& disks, std::vector<DiskSpec>& out, std::string& error);
 
