@@ -1,6 +1,7 @@
 // corvane-report: the monitor's start-up without a window, then update cycles,
 // each printed as text or JSON.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>

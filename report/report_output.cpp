@@ -1,7 +1,9 @@
 #include "report/report_output.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "display/value_text.h"
@@ -12,6 +14,14 @@
 namespace {
 
 using nlohmann::json;
+
+// A 32-bit reading as the shortest decimal that gives it back (1.504, not 1.5039999485015869).
+double Decimal(float value) {
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf - 1, value).ptr;
+  *end = '\0';
+  return std::strtod(buf, nullptr);
+}
 
 // A slot's current value and the text the window shows for it (Windows-1252).
 struct SlotValue {
@@ -37,7 +47,7 @@ std::optional<SlotValue> ValueOf(std::size_t slot) {
       if (const std::int32_t* t = BoundTemp(s)) return SlotValue{double(*t), *t, GetFahrString(*t)};
       break;
     case SlotKind::kVolt:
-      if (const float* v = BoundVolt(s)) return SlotValue{double(*v), double(*v), VoltText(*v)};
+      if (const float* v = BoundVolt(s)) return SlotValue{double(*v), Decimal(*v), VoltText(*v)};
       break;
     case SlotKind::kFan:
       if (const std::int32_t* f = BoundFan(s)) {
@@ -100,7 +110,7 @@ json ReportJson() {
     const ChipEntry& c = ChipList.Chips[i];
     json temps = json::array(), volts = json::array(), fans = json::array();
     for (std::size_t s = 1; s <= kMaxTemps; ++s) temps.push_back(c.Temps[s]);
-    for (std::size_t s = 1; s <= kMaxVolts; ++s) volts.push_back(double(c.Volts[s]));
+    for (std::size_t s = 1; s <= kMaxVolts; ++s) volts.push_back(Decimal(c.Volts[s]));
     for (std::size_t s = 1; s <= kMaxFans; ++s) fans.push_back(c.Fans[s]);
     chips.push_back(
         {{"index", i},

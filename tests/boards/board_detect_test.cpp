@@ -91,6 +91,8 @@ std::vector<Bind> With(std::vector<Bind> b, std::vector<Bind> over) {
 const std::vector<BoardCase>& Cases() {
   static const std::vector<BoardCase> cases = {
       {"w83627hf.json", {{"W83627HF", 0x0021, 1, 0, 3, 9, 3, 2}}, W9(0), 2, {{0, "/isa"}}},
+      // Bank 0 given as a dump: its readings are checked with the readouts.
+      {"w83627hf-dump.json", {{"W83627HF", 0x0021, 1, 0, 3, 9, 3, 2}}, W9(0), 2, {}},
       {"w83781d.json", {{"W83781D", 0x0010, 2, 0x2D, 3, 7, 3, 0}}, W9(0, false), 0, {{0, "/smbus/0"}}},
       {"w83782d.json", {{"W83782D", 0x0030, 1, 0, 3, 9, 3, 3}}, W9(0), 3, {{0, "/isa"}}},
       {"w83783s.json",

@@ -89,6 +89,21 @@ TEST_F(ReadoutOnBoards, RawRegisterBytesGoThroughTheConversions) {
   EXPECT_EQ(ChipList.Chips[1].Temps[1], 8);
 }
 
+TEST_F(ReadoutOnBoards, ARegisterDumpReplays) {
+  ASSERT_NO_FATAL_FAILURE(Load("w83627hf-dump.json"));
+  ASSERT_TRUE(DetectChips());
+  ASSERT_EQ(ChipList.Count, 1);
+  const ChipEntry& chip = ChipList.Chips[0];
+  EXPECT_EQ(chip.Name, "W83627HF");
+  EXPECT_NEAR(chip.Volts[1], 1.504, 1e-4);     // 0x5E
+  EXPECT_NEAR(chip.Volts[6], -12.0298, 1e-3);  // 0x23
+  EXPECT_EQ(chip.Temps[1], 45);                // 0x2D
+  EXPECT_EQ(chip.Temps[2], 0);                 // bank 1 was not dumped
+  EXPECT_EQ(chip.Fans[1], 4500);               // count 0x96, divisor 2
+  EXPECT_EQ(chip.Fans[2], 3375);               // count 0xC8
+  EXPECT_EQ(chip.Fans[3], 0);                  // 0xFF: no fan
+}
+
 TEST_F(ReadoutOnBoards, FansFollowFanControlOverCycles) {
   // The CPU temperature (bank 1, sensor 2) climbs one degree per read across
   // the ramp around nominal 40; two fans hang on PWM output 0.

@@ -85,6 +85,7 @@ TEST_F(ReportProgram, JsonHoldsChipsAllSlotsAndFanDuties) {
   EXPECT_EQ(chip.at("address"), 0);
   EXPECT_EQ(chip.at("counts"), json({{"temps", 3}, {"volts", 5}, {"fans", 5}, {"pwm", 4}}));
   EXPECT_EQ(chip.at("temps"), json({35, 46, 31, 0}));
+  EXPECT_EQ(chip.at("volts")[0].get<double>(), 1.2);  // the float's shortest decimal, not 1.2000000476837158
   EXPECT_NEAR(chip.at("volts")[2].get<double>(), 12.0, 0.03);
   EXPECT_NEAR(chip.at("fans")[4].get<double>(), 800, 20);
 
