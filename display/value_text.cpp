@@ -70,22 +70,27 @@ std::string FanWithPowerText(std::int32_t rpm, std::int32_t duty) {
   return FanText(rpm) + "\r\n" + PowerLineText(duty);
 }
 
-std::string VoltNumberText(float volts, char decimalSeparator) {
-  constexpr int kDecimals = 2;
-  const double v = static_cast<double>(volts);
-  if (std::isnan(v)) return "NAN";
-  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
-  std::string units = RoundedUnits(std::fabs(v), 3, kDecimals);
-  const bool negative = v < 0 && units != "0";
-  if (units.size() <= static_cast<std::size_t>(kDecimals)) {
-    units.insert(units.begin(), static_cast<std::size_t>(kDecimals) + 1 - units.size(), '0');
+std::string FixedText(double value, int decimals, char decimalSeparator) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (decimals < 0) decimals = 0;
+  std::string units = RoundedUnits(std::fabs(value), 3, decimals);
+  const bool negative = value < 0 && units != "0";
+  if (units.size() <= static_cast<std::size_t>(decimals)) {
+    units.insert(units.begin(), static_cast<std::size_t>(decimals) + 1 - units.size(), '0');
   }
-  const std::size_t point = units.size() - static_cast<std::size_t>(kDecimals);
+  const std::size_t point = units.size() - static_cast<std::size_t>(decimals);
   std::string text = negative ? "-" : "";
   text += units.substr(0, point);
-  text += decimalSeparator;
-  text += units.substr(point);
+  if (decimals > 0) {
+    text += decimalSeparator;
+    text += units.substr(point);
+  }
   return text;
+}
+
+std::string VoltNumberText(float volts, char decimalSeparator) {
+  return FixedText(static_cast<double>(volts), 2, decimalSeparator);
 }
 
 std::string VoltText(float volts, char decimalSeparator) {

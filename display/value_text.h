@@ -19,6 +19,10 @@ std::string FanText(std::int32_t rpm);
 std::string PowerLineText(std::int32_t duty);
 // The fan text, CR LF, then the power line.
 std::string FanWithPowerText(std::int32_t rpm, std::int32_t duty);
+// fixed(x, d): x rounded once to whichever keeps fewer digits, three
+// significant digits or d decimals, written with exactly d decimals
+// ("0.3" for 0.3 with d = 1, "123.0" for 123.4 with d = 1).
+std::string FixedText(double value, int decimals, char decimalSeparator = '.');
 // The voltage number: rounded to 3 significant digits, shown with exactly 2
 // decimals ("12.20" for 12.16, "1.50" for 1.504); `decimalSeparator` is the
 // locale's.
