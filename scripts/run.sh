@@ -1,21 +1,49 @@
 #!/usr/bin/env bash
-# Builds Corvane and runs it on the shipped demo board (boards/demo.json), with
-# a state folder of its own (./out: the registry, the bus mutexes and the
+# Builds Corvane and starts the monitor on the shipped demo board
+# (boards/demo.json: a W83627HF whose fans follow fan control, and an LM75),
+# with a state folder of its own (./out: the registry, the bus mutexes and the
 # install directory with settings.dat), so no root rights are needed.
-# Arguments go to corvane-report; without any it runs three cycles a second apart.
+#
+# With a display (DISPLAY or WAYLAND_DISPLAY set) the monitor simply runs.
+# Without one it runs for a few seconds under Xvfb, saves a picture of its
+# main window to out/corvane-window.png and prints the corvane-report text of
+# the same board beside it; arguments go to corvane-report (without any: one
+# cycle).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target corvane-report
+cmake --build build -j "$(nproc)" --target corvane corvane-report
 
 mkdir -p out
-board="$PWD/boards/demo.json"
-program="$PWD/build/report/corvane-report"
-if [ $# -eq 0 ]; then
-  set -- --cycles 3 --interval 1
-fi
+export CORVANE_BOARD="$PWD/boards/demo.json"
+monitor="$PWD/build/corvane/corvane"
+report="$PWD/build/report/corvane-report"
 cd out
-CORVANE_ROOT="$PWD" CORVANE_BOARD="$board" exec "$program" "$@"
+export CORVANE_ROOT="$PWD"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$monitor"
+fi
+
+shot="$PWD/corvane-window.png"
+rm -f "$shot"
+echo "No display: the monitor runs under Xvfb for a few seconds."
+# The monitor saves its picture 2.5 s after start; then SIGTERM closes it as "Exit" does.
+CORVANE_SCREENSHOT="$shot" xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+  "$1" & pid=$!
+  i=0
+  while [ ! -s "$2" ] && [ $i -lt 100 ] && kill -0 $pid 2>/dev/null; do sleep 0.1; i=$((i + 1)); done
+  kill -TERM $pid 2>/dev/null || true
+  wait $pid
+' run "$monitor" "$shot"
+
+if [ -s "$shot" ]; then
+  echo "Picture of the main window: $shot"
+else
+  echo "No picture of the main window was saved." >&2
+fi
+echo
+exec "$report" "$@"

@@ -1,0 +1,139 @@
+#include "corvane/about.h"
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include "corvane/artwork.h"
+#include "corvane/skinframe.h"
+
+#ifndef CORVANE_HOMEPAGE
+#define CORVANE_HOMEPAGE "https://corvane.example.org/"
+#endif
+#ifndef CORVANE_SUPPORT_MAIL
+#define CORVANE_SUPPORT_MAIL "support@corvane.example.org"
+#endif
+#ifndef CORVANE_MAIL_SUBJECT
+#define CORVANE_MAIL_SUBJECT "Corvane Beta 1.0"
+#endif
+
+namespace {
+
+constexpr int kWidth = 330;
+constexpr int kHeight = 300;
+
+QFrame* Separator(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+// A blue, underlined label with a hand cursor that opens its address when clicked.
+QLabel* LinkLabel(const QString& text, const QString& url, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setText(QString("<a href=\"%1\" style=\"color:#0000ff; text-decoration:underline\">%2</a>")
+                     .arg(url.toHtmlEscaped(), text.toHtmlEscaped()));
+  label->setTextFormat(Qt::RichText);
+  label->setCursor(Qt::PointingHandCursor);
+  label->setOpenExternalLinks(false);
+  QObject::connect(label, &QLabel::linkActivated, label,
+                   [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+  return label;
+}
+
+QHBoxLayout* Pair(const QString& caption, QLabel* link) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(caption));
+  row->addWidget(link);
+  row->addStretch();
+  return row;
+}
+
+}  // namespace
+
+QString HomepageUrl() { return QStringLiteral(CORVANE_HOMEPAGE); }
+
+QString SupportMailUrl() {
+  QUrl url;
+  url.setScheme("mailto");
+  url.setPath(QStringLiteral(CORVANE_SUPPORT_MAIL));
+  QUrlQuery query;
+  query.addQueryItem("subject", QStringLiteral(CORVANE_MAIL_SUBJECT));
+  url.setQuery(query);
+  return url.toString(QUrl::FullyEncoded);
+}
+
+TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+  setWindowTitle("AboutForm");
+  setModal(true);
+  setFixedSize(kWidth, kHeight);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, kFormGrey);
+  setPalette(pal);
+
+  auto* title = new TitleBar("AboutForm", false, this);
+  title->setGeometry(0, 0, kWidth, TitleBar::kHeight);
+  connect(title, &TitleBar::closeClicked, this, &QDialog::accept);
+
+  auto* body = new QWidget(this);
+  body->setGeometry(6, TitleBar::kHeight + 4, kWidth - 12, kHeight - TitleBar::kHeight - 10);
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(4, 4, 4, 4);
+
+  auto* head = new QHBoxLayout;
+  auto* picture = new QLabel(body);
+  picture->setPixmap(AppPicture(48));
+  picture->setFixedSize(48, 48);
+  head->addWidget(picture);
+  auto* name = new QLabel("Corvane Beta 1.0 ", body);
+  QFont big = name->font();
+  big.setBold(true);
+  big.setPixelSize(16);
+  name->setFont(big);
+  head->addWidget(name);
+  head->addStretch();
+  layout->addLayout(head);
+  layout->addWidget(Separator(body));
+
+  homepage_ = LinkLabel(HomepageUrl(), HomepageUrl(), body);
+  support_ = LinkLabel(QStringLiteral(CORVANE_SUPPORT_MAIL), SupportMailUrl(), body);
+  layout->addLayout(Pair("Homepage :", homepage_));
+  layout->addLayout(Pair("Support :", support_));
+  layout->addWidget(Separator(body));
+
+  auto* note = new QPlainTextEdit(body);
+  note->setReadOnly(true);
+  note->setFrameShape(QFrame::NoFrame);
+  note->setPlainText(
+      "If you will find any bugs, please send e-mail about it. In \n"
+      "addition, if the program not finds hardware monitoring chips, \n"
+      "send the name of your motherboard and we shall add \n"
+      "support of your monitoring chips.\n");
+  note->setLineWrapMode(QPlainTextEdit::NoWrap);
+  note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette notePal = note->palette();
+  notePal.setColor(QPalette::Base, kFormGrey);
+  note->setPalette(notePal);
+  layout->addWidget(note);
+  layout->addWidget(Separator(body));
+
+  auto* close = new QPushButton("Close", body);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  layout->addWidget(close, 0, Qt::AlignHCenter);
+
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->geometry().center() - rect().center());
+  }
+}
+
+void TAboutForm::paintEvent(QPaintEvent*) { PaintWindowBorder(*this); }

@@ -1,0 +1,60 @@
+#include "corvane/app.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPixmap>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "corvane/alarmform.h"
+#include "corvane/mainform.h"
+#include "display/labels.h"
+#include "hardware/exit_signals.h"
+#include "platform/system.h"
+
+MonitorWindows::MonitorWindows() = default;
+MonitorWindows::MonitorWindows(MonitorWindows&&) noexcept = default;
+MonitorWindows::~MonitorWindows() = default;
+
+void InitMonitorApplication(QApplication& app) {
+  QApplication::setApplicationName("Corvane");
+  app.setQuitOnLastWindowClosed(false);
+  platform::SetScreenSizeProvider([] {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return platform::kDefaultScreen;
+    const QSize size = screen->geometry().size();
+    return platform::ScreenSize{size.width(), size.height()};
+  });
+  const QString point = QLocale().decimalPoint();
+  DecimalSeparator = (point.size() == 1 && point[0].unicode() < 0x80) ? static_cast<char>(point[0].unicode()) : '.';
+}
+
+MonitorWindows CreateMonitorWindows() {
+  MonitorWindows w;
+  w.main = std::make_unique<TMainForm>();
+  w.alarm = std::make_unique<TAlarmForm>();
+  // The options dialog and the service progress window join here with their work.
+  return w;
+}
+
+bool WatchExitSignals(TMainForm& main) {
+  if (!InstallExitSignalHandlers()) return false;
+  auto* notifier = new QSocketNotifier(ExitSignalFd(), QSocketNotifier::Read, &main);
+  QObject::connect(notifier, &QSocketNotifier::activated, &main, [&main, notifier] {
+    notifier->setEnabled(false);
+    main.close();
+  });
+  return true;
+}
+
+void ScheduleScreenshot(TMainForm& main, const QString& path, int delayMs) {
+  QTimer::singleShot(delayMs, &main, [&main, path] {
+    if (!main.grab().save(path, "PNG")) {
+      std::fprintf(stderr, "corvane: cannot save the screenshot to %s\n", path.toLocal8Bit().constData());
+    }
+  });
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QApplication;
+class TAlarmForm;
+class TMainForm;
+
+// The application object's settings for the monitor: its title "Corvane",
+// the screen size the defaults use, the locale's decimal separator, and no
+// automatic end when a window closes (the main window's close ends the run).
+void InitMonitorApplication(QApplication& app);
+
+// The long-lived windows, created in their order: the main window (its
+// creation is the start-up sequence), then the alarm window.
+struct MonitorWindows {
+  std::unique_ptr<TMainForm> main;
+  std::unique_ptr<TAlarmForm> alarm;
+  MonitorWindows();
+  MonitorWindows(MonitorWindows&&) noexcept;
+  ~MonitorWindows();
+};
+MonitorWindows CreateMonitorWindows();
+
+// SIGTERM, SIGINT and SIGHUP close the main window, running the same shutdown
+// as "Exit". False when the handlers cannot be installed.
+bool WatchExitSignals(TMainForm& main);
+
+// Saves a picture of the main window to a PNG file after the given delay.
+void ScheduleScreenshot(TMainForm& main, const QString& path, int delayMs);

@@ -1,0 +1,5 @@
+#include "corvane/cp1252.h"
+
+#include "display/value_text.h"
+
+QString FromWin1252(std::string_view bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }

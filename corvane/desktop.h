@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <string_view>
+
+// A stand-in for the desktop window functions the monitor's window modes are
+// built on. The one top-level window it knows is the desktop's program
+// manager ("Progman", "Program Manager"); a window whose parent it is lives on
+// the desktop, beneath every normal window. Windows are named by handles,
+// 0 meaning none.
+using WindowHandle = std::uintptr_t;
+inline constexpr WindowHandle kNoWindow = 0;
+inline constexpr WindowHandle kProgmanWindow = 1;
+
+// The top-level window of the given class and title, or kNoWindow. The
+// program manager exists while the desktop has a screen.
+WindowHandle FindTopLevelWindow(std::string_view className, std::string_view title);
+
+// The parent of a top-level widget's native window (creating it when needed).
+WindowHandle GetParentWindow(QWidget& window);
+
+// Makes parent the window's parent: kProgmanWindow puts it on the desktop
+// below all others, kNoWindow makes it a free top-level window again.
+void SetParentWindow(QWidget& window, WindowHandle parent);
+
+// Changes one window flag of a top-level widget, keeping its place and visibility.
+void ChangeWindowFlag(QWidget& window, Qt::WindowType flag, bool on);
+
+// Shows or hides a top-level widget's taskbar entry (a tool window has none).
+void SetTaskbarEntry(QWidget& window, bool shown);
+bool HasTaskbarEntry(const QWidget& window);

@@ -1,0 +1,510 @@
+#include "corvane/mainform.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "corvane/about.h"
+#include "corvane/alarmform.h"
+#include "corvane/artwork.h"
+#include "corvane/cp1252.h"
+#include "corvane/popupmenu.h"
+#include "corvane/skinframe.h"
+#include "corvane/trayicon.h"
+#include "corvane/valuelabel.h"
+#include "display/alarms.h"
+#include "display/tray_text.h"
+#include "hardware/detect.h"
+#include "hardware/fancontrol.h"
+#include "hardware/portio.h"
+#include "hardware/update.h"
+#include "settings/defaults.h"
+#include "settings/installdir.h"
+#include "settings/log.h"
+#include "settings/param.h"
+#include "settings/settingsfile.h"
+#include "settings/switches.h"
+
+platform::OsVersionInfo OsVersion;
+WindowHandle SavedParent = kNoWindow;
+WindowHandle ProgmanWindow = kNoWindow;
+DiskReadings MonitorDisks;
+
+namespace {
+
+// The drawn frame: title bar above the client area, a border of 3 pixels below
+// it, so the window is 20 pixels taller than the client area's panels need.
+constexpr int kClientLeft = 7;
+constexpr int kTimer1Ms = 1000;
+constexpr int kTimer4Ms = 1500;
+constexpr int kMinimumIntervalS = 1;
+constexpr int kMaximumIntervalS = 24 * 60 * 60;
+
+struct RowDesign {
+  const char* caption;
+  RowPictureKind picture;
+};
+
+// Name label captions and pictures, by slot.
+constexpr RowDesign kRowDesign[kSlotCount] = {
+    {"CPU :", RowPictureKind::kProcessor}, {"SYS :", RowPictureKind::kBoard},
+    {"AUX :", RowPictureKind::kCase},      {"HD0 :", RowPictureKind::kDisk},
+    {"HD1 :", RowPictureKind::kDisk},      {"HD2 :", RowPictureKind::kDisk},
+    {"HD3 :", RowPictureKind::kDisk},      {"HD4 :", RowPictureKind::kDisk},
+    {"HD5 :", RowPictureKind::kDisk},      {"HD6 :", RowPictureKind::kDisk},
+    {"HD7 :", RowPictureKind::kDisk},      {"VCoreA :", RowPictureKind::kVoltage},
+    {"VCoreB :", RowPictureKind::kVoltage}, {"+2.5V :", RowPictureKind::kVoltage},
+    {"+3.3V :", RowPictureKind::kVoltage}, {"+5V :", RowPictureKind::kVoltage},
+    {"+12V :", RowPictureKind::kVoltage},  {"-5V :", RowPictureKind::kVoltage},
+    {"-12V :", RowPictureKind::kVoltage},  {"+5VSB :", RowPictureKind::kVoltage},
+    {"+VBAT :", RowPictureKind::kVoltage}, {"CPU :", RowPictureKind::kFan},
+    {"SYS :", RowPictureKind::kFan},       {"AUX :", RowPictureKind::kFan},
+    {"CPU2 :", RowPictureKind::kFan},      {"SYS2 :", RowPictureKind::kFan},
+    {"AUX2 :", RowPictureKind::kFan},
+};
+
+struct HeadingDesign {
+  const char* text;
+  int left, top, width, height;
+};
+
+constexpr HeadingDesign kHeadings[kPanelCount] = {
+    {"TEMPERATURES", 30, 6, 93, 14},
+    {"FANS", 57, 6, 33, 14},
+    {"VOLTAGES", 42, 5, 64, 14},
+};
+
+int TimerPeriodMs(std::int32_t seconds) {
+  // A settings file may hold any number; a timer needs a sane period.
+  return std::clamp(seconds, kMinimumIntervalS, kMaximumIntervalS) * 1000;
+}
+
+QFont FormFont() {
+  QFont f;
+  f.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial"});
+  f.setPixelSize(11);
+  return f;
+}
+
+int TrayOverride = -1;
+
+}  // namespace
+
+bool TMainForm::TrayAvailable() {
+  if (TrayOverride >= 0) return TrayOverride != 0;
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TMainForm::SetTrayAvailableOverride(int available) { TrayOverride = available; }
+
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  setWindowTitle("Corvane");
+  setWindowIcon(AppIcon());
+  setFont(FormFont());
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, kFormGrey);
+  pal.setColor(QPalette::WindowText, Qt::black);
+  setPalette(pal);
+  CreateControls();
+  CreateMenu();
+  CreateTray();
+  FormCreate();
+}
+
+TMainForm::~TMainForm() { SetUpdateCycleDisplayHook(nullptr); }
+
+void TMainForm::CreateControls() {
+  title_ = new TitleBar("Corvane", true, this);
+  connect(title_, &TitleBar::closeClicked, this, &QWidget::close);
+  connect(title_, &TitleBar::minimizeClicked, this, [this] {
+    // Minimizing goes to the tray where there is one.
+    if (TrayAvailable()) {
+      hide();
+    } else {
+      showMinimized();
+    }
+  });
+  client_ = new QWidget(this);
+  client_->move(kClientLeft, TitleBar::kHeight);
+
+  for (int p = 0; p < kPanelCount; ++p) {
+    auto* panel = new QFrame(client_);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Raised);
+    panel->setFixedWidth(kPanelWidth);
+    panel->hide();
+    const HeadingDesign& h = kHeadings[p];
+    auto* heading = new QLabel(panel);
+    heading->setPixmap(HeadingPicture(h.text, h.width, h.height));
+    heading->setGeometry(h.left, h.top, h.width, h.height);
+    panels_[static_cast<std::size_t>(p)] = panel;
+  }
+  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+    QFrame* panel = panels_[static_cast<std::size_t>(PanelOfSlot(slot))];
+    Row& row = rows_[slot];
+    row.picture = new QLabel(panel);
+    row.picture->setPixmap(RowPicture(kRowDesign[slot].picture));
+    row.picture->setFixedSize(16, 16);
+    row.name = new QLabel(kRowDesign[slot].caption, panel);
+    row.name->adjustSize();
+    row.value = new ValueLabel(panel);
+    row.picture->hide();
+    row.name->hide();
+    row.value->hide();
+  }
+}
+
+void TMainForm::CreateMenu() {
+  menu_ = new SideBarMenu(this);
+  restore_ = menu_->addAction(MenuIcon(MenuIconKind::kRestore), "Restore", this, &TMainForm::N11Click);
+  minimize_ = menu_->addAction(MenuIcon(MenuIconKind::kMinimize), "Minimize", this, &TMainForm::N21Click);
+  menu_->addSeparator();
+  // The options dialog comes with its own work; until then the item is there, disabled.
+  settings_ = menu_->addAction(MenuIcon(MenuIconKind::kSettings), "Settings..");
+  settings_->setEnabled(false);
+  about_ = menu_->addAction(MenuIcon(MenuIconKind::kAbout), "About..", this, &TMainForm::About1Click);
+  menu_->addSeparator();
+  // Service installation likewise.
+  installService_ = menu_->addAction(MenuIcon(MenuIconKind::kInstallService), "Install Service");
+  uninstallService_ = menu_->addAction(MenuIcon(MenuIconKind::kUninstallService), "Uninstall Service");
+  installService_->setEnabled(false);
+  uninstallService_->setEnabled(false);
+  menu_->addSeparator();
+  exit_ = menu_->addAction(MenuIcon(MenuIconKind::kExit), "Exit", this, &TMainForm::Exit1Click);
+  SetDefaultItem(minimize_);
+}
+
+void TMainForm::CreateTray() {
+  tray_ = new QSystemTrayIcon(this);
+  tray_->setIcon(AppIcon());
+  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (!trayInputEnabled_) return;
+    if (reason == QSystemTrayIcon::DoubleClick && DefaultItem() != nullptr) DefaultItem()->trigger();
+  });
+  timer1_ = new QTimer(this);
+  timer2_ = new QTimer(this);
+  timer3_ = new QTimer(this);
+  timer4_ = new QTimer(this);
+  connect(timer1_, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+  connect(timer2_, &QTimer::timeout, this, &TMainForm::Timer2Timer);
+  connect(timer3_, &QTimer::timeout, this, &TMainForm::Timer3Timer);
+  connect(timer4_, &QTimer::timeout, this, &TMainForm::Timer4Timer);
+  timer1_->setInterval(kTimer1Ms);
+  timer4_->setInterval(kTimer4Ms);
+  timer1_->start();
+}
+
+void TMainForm::FormCreate() {
+  // 1-2: the tray picture, and the parent the window had before any mode applied.
+  trayIconImage_ = QIcon();
+  SavedParent = GetParentWindow(*this);
+  // 3-4
+  OsVersion = {};
+  OsVersion.dwOSVersionInfoSize = sizeof(platform::OsVersionInfo);
+  platform::GetOsVersion(OsVersion);
+  const bool ntFamily = OsVersion.dwPlatformId == platform::kPlatformWin32Nt;
+  if (!ntFamily) {
+    installService_->setEnabled(false);
+    uninstallService_->setEnabled(false);
+  }
+  // 5-6
+  ReadInstallDir();
+  SetDefaults();
+  LoadSettings();
+  LogOpen();
+  // 7-10
+  ApplyWindowMode();
+  setWindowState(windowState() | Qt::WindowMinimized);
+  move(Param.WindowLeft, Param.WindowTop);
+  if (ntFamily) {
+    const double alpha = 255.0 - std::ceil(static_cast<double>(Param.Alpha) / 100.0 * 255.0);
+    setWindowOpacity(std::clamp(alpha, 0.0, 255.0) / 255.0);
+  }
+  // 11
+  CreateBusMutexes();
+  // 12
+  StartSmart();
+  // 13: detection ends with an update cycle, which shows its values through the hook.
+  SetUpdateCycleDisplayHook([this] {
+    UpdateSensorLabels();
+    ShowTray();
+    if (AlarmShown && AlarmForm != nullptr) AlarmForm->FillAlarmList();
+  });
+  if (InitPortAccess()) DetectChips();
+  // 14-15: bindings stored in settings.dat replace the search's.
+  LoadSettings();
+  ClearAlarmLatches();
+  // 16
+  if (TestMode) {
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+      if (KindOfSlot(slot) != SlotKind::kDisk) Param.Slots[slot].Chip = 0;
+    }
+    MonitorDisks.count = 2;
+    Param.Slots[kSlotHd0].Shown = 1;
+    Param.Slots[kSlotHd0 + 1].Shown = 1;
+  }
+  // 17-19
+  LogClose();
+  ArrangeSensors();
+  ShowTray();
+  if (tray_ != nullptr) tray_->show();
+  trayWasAvailable_ = TrayAvailable();
+  // 20-23
+  timer2_->setInterval(TimerPeriodMs(Param.SensorInterval));
+  timer2_->start();
+  timer3_->setInterval(TimerPeriodMs(Param.DiskInterval));
+  bool diskShown = false;
+  for (int k = 0; k < static_cast<int>(kDiskSlotCount); ++k) {
+    if (Param.Slots[kSlotHd0 + static_cast<std::size_t>(k)].Shown == 1 && MonitorDisks.count > k) diskShown = true;
+  }
+  if (diskShown) timer3_->start();
+  if (Param.StartMinimized == 0) timer4_->start();
+  SetDefaultItem(Param.StartMinimized == 0 ? minimize_ : restore_);
+  // Without a notification area a window that starts minimized waits on the taskbar.
+  if (Param.StartMinimized != 0 && !TrayAvailable()) showMinimized();
+}
+
+void TMainForm::StartSmart() {
+  // The SMART route and the disk scan start here; until they exist no disk is known.
+}
+
+void TMainForm::ApplyWindowMode() {
+  if (Param.WindowMode == 1) {
+    ChangeWindowFlag(*this, Qt::WindowStaysOnTopHint, true);
+  } else if (Param.WindowMode == 0) {
+    ProgmanWindow = FindTopLevelWindow("Progman", "Program Manager");
+    SetParentWindow(*this, ProgmanWindow);
+  }
+}
+
+DiskReadings TMainForm::Disks() const { return MonitorDisks; }
+
+QTimer* TMainForm::Timer(int number) const {
+  switch (number) {
+    case 1:
+      return timer1_;
+    case 2:
+      return timer2_;
+    case 3:
+      return timer3_;
+    case 4:
+      return timer4_;
+    default:
+      return nullptr;
+  }
+}
+
+QAction* TMainForm::DefaultItem() const { return menu_ != nullptr ? menu_->defaultAction() : nullptr; }
+
+void TMainForm::SetDefaultItem(QAction* item) {
+  if (menu_ != nullptr) menu_->setDefaultAction(item);
+}
+
+void TMainForm::SetTrayInputEnabled(bool enabled) {
+  trayInputEnabled_ = enabled;
+  if (tray_ != nullptr) tray_->setContextMenu(enabled ? menu_ : nullptr);
+}
+
+bool TMainForm::IsMinimizedToTray() const { return isHidden() || isMinimized(); }
+
+void TMainForm::ArrangeSensors() {
+  const bool wasMinimized = (windowState() & Qt::WindowMinimized) != 0;
+  for (QFrame* panel : panels_) panel->hide();
+  for (Row& row : rows_) {
+    row.picture->hide();
+    row.name->hide();
+    row.value->hide();
+  }
+  const SensorLayout layout = ComputeSensorLayout(Disks().count);
+  for (int p = 0; p < kPanelCount; ++p) {
+    const PanelPlace& place = layout.panels[static_cast<std::size_t>(p)];
+    QFrame* panel = panels_[static_cast<std::size_t>(p)];
+    if (!place.visible) continue;
+    panel->setGeometry(0, place.top, kPanelWidth, place.height);
+    panel->show();
+  }
+  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+    const RowPlace& place = layout.rows[slot];
+    if (!place.visible) continue;
+    Row& row = rows_[slot];
+    row.picture->move(kRowPictureLeft, place.top);
+    row.value->setGeometry(place.valueLeft, place.top, kPanelWidth - place.valueLeft - 2,
+                           kRowHeight * (place.powerLine ? 2 : 1));
+    row.name->move(kRowNameLeft, place.top);
+    row.picture->show();
+    row.value->show();
+    row.name->show();
+  }
+  const int clientHeight = layout.windowHeight - TitleBar::kHeight - 3;
+  client_->resize(MainWindowWidth - kClientLeft, std::max(clientHeight, 0));
+  title_->setGeometry(0, 0, MainWindowWidth, TitleBar::kHeight);
+  setFixedSize(MainWindowWidth, layout.windowHeight);
+  UpdateSensorLabels();
+  repaint();
+  if (wasMinimized) setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void TMainForm::UpdateSensorLabels() {
+  const LabelPass pass = RunLabelPass(Disks());
+  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+    const RowText& row = pass.rows[slot];
+    if (!row.present) continue;
+    ValueLabel* label = rows_[slot].value;
+    label->setAlarmStyle(row.outOfRange);
+    label->setText(FromWin1252(row.text));
+  }
+  if (pass.newAlarm && AlarmForm != nullptr) AlarmForm->ShowAlarm();
+}
+
+void TMainForm::ShowTray() {
+  if (tray_ == nullptr) return;
+  const TrayPlan plan = ComputeTrayPlan(OsVersion.dwPlatformId == platform::kPlatformWin32Nt);
+  tray_->setToolTip(FromWin1252(plan.tooltip));
+  if (plan.appIcon) {
+    tray_->setIcon(AppIcon());
+    return;
+  }
+  DrawTrayIcon(plan.text, plan.fontSize, plan.x, plan.y);
+}
+
+void TMainForm::DrawTrayIcon(const std::string& text, int size, int x, int y) {
+  trayIconImage_ = MakeTrayIcon(FromWin1252(text), size, x, y, ColorFromBgr(Param.TrayColor));
+  if (tray_ != nullptr) tray_->setIcon(trayIconImage_);
+}
+
+void TMainForm::CheckTrayPresence() {
+  // When the panel comes back (restarted), the icon is added to it again.
+  const bool available = TrayAvailable();
+  if (available && !trayWasAvailable_ && tray_ != nullptr) {
+    tray_->hide();
+    tray_->show();
+  }
+  trayWasAvailable_ = available;
+}
+
+void TMainForm::Timer1Timer() {
+  CheckTrayPresence();
+  if (Param.WindowLeft != x() || Param.WindowTop != y()) {
+    Param.WindowLeft = x();
+    Param.WindowTop = y();
+    SaveSettings();
+  }
+}
+
+void TMainForm::Timer2Timer() { UpdateCycle(); }
+
+void TMainForm::Timer3Timer() {
+  // The disk refresh joins here with the SMART access.
+  UpdateSensorLabels();
+  if (AlarmShown && AlarmForm != nullptr) AlarmForm->FillAlarmList();
+}
+
+void TMainForm::Timer4Timer() {
+  RestoreWindow();
+  timer4_->stop();
+}
+
+void TMainForm::FormShow() {
+  if (Param.DisplayMode == 0 && TrayAvailable()) SetTaskbarEntry(*this, false);
+}
+
+void TMainForm::RestoreWindow() {
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  SetTaskbarEntry(*this, true);
+  FormShow();
+  show();
+  raise();
+  activateWindow();
+}
+
+void TMainForm::N11Click() {
+  RestoreWindow();
+  SetDefaultItem(minimize_);
+}
+
+void TMainForm::N21Click() {
+  if (TrayAvailable()) {
+    hide();
+    SetTaskbarEntry(*this, false);
+  } else {
+    // Without a notification area the taskbar is the way back.
+    SetTaskbarEntry(*this, true);
+    showMinimized();
+  }
+  SetDefaultItem(restore_);
+}
+
+void TMainForm::About1Click() {
+  auto* about = new TAboutForm(this);
+  SetTrayInputEnabled(false);
+  about->exec();
+  delete about;
+  SetTrayInputEnabled(true);
+}
+
+void TMainForm::Exit1Click() {
+  SetTrayInputEnabled(false);
+  // Both may be the sender of this very call (the menu's item, the icon's
+  // menu): they leave the screen now and are freed once the call has returned.
+  if (tray_ != nullptr) {
+    tray_->hide();
+    tray_->deleteLater();
+    tray_ = nullptr;
+  }
+  if (menu_ != nullptr) {
+    menu_->hide();
+    menu_->deleteLater();
+    menu_ = nullptr;
+  }
+  restore_ = minimize_ = settings_ = about_ = installService_ = uninstallService_ = exit_ = nullptr;
+  close();
+}
+
+bool TMainForm::FormCloseQuery() {
+  RestoreFans();
+  return true;
+}
+
+void TMainForm::FormClose() {
+  for (QTimer* t : {timer1_, timer2_, timer3_, timer4_}) t->stop();
+  // The SMART handles are released here once SMART access exists.
+  trayIconImage_ = QIcon();
+  if (AlarmForm != nullptr) {
+    AlarmForm->close();
+    AlarmForm->FreeAlarmLabels();
+  }
+  RestoreFans();
+  CloseBusMutexes();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (closed_) {
+    event->accept();
+    return;
+  }
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  closed_ = true;
+  SetUpdateCycleDisplayHook(nullptr);
+  event->accept();
+  QCoreApplication::quit();
+}
+
+void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
+  if (menu_ != nullptr) menu_->popup(event->globalPos());
+}
+
+void TMainForm::paintEvent(QPaintEvent*) { PaintWindowBorder(*this); }

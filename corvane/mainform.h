@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "corvane/desktop.h"
+#include "display/labels.h"
+#include "display/layout.h"
+#include "platform/system.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QSystemTrayIcon;
+class QTimer;
+class SideBarMenu;
+class TitleBar;
+class ValueLabel;
+
+// The operating-system version record, filled when the main window is created.
+extern platform::OsVersionInfo OsVersion;
+// The main window's parent at creation, and the desktop's program manager
+// while the window lives on the desktop.
+extern WindowHandle SavedParent;
+extern WindowHandle ProgmanWindow;
+// The disks the rows show: how many have a temperature, and their temperatures.
+extern DiskReadings MonitorDisks;
+
+// The monitor's main window: the rows of readings, the four timers that drive
+// the program, the popup menu it shares with the tray icon, and the start-up
+// and shutdown sequences of the whole monitor.
+class TMainForm : public QWidget {
+  Q_OBJECT
+ public:
+  // Creating the window runs the start-up sequence (FormCreate).
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  void ArrangeSensors();
+  void UpdateSensorLabels();
+  void ShowTray();
+  void DrawTrayIcon(const std::string& text, int size, int x, int y);
+  // The tray icon's input gate.
+  void SetTrayInputEnabled(bool enabled);
+
+  // Timer handlers.
+  void Timer1Timer();
+  void Timer2Timer();
+  void Timer3Timer();
+  void Timer4Timer();
+
+  // Menu handlers.
+  void N11Click();
+  void N21Click();
+  void About1Click();
+  void Exit1Click();
+
+  // The disk readings the rows show.
+  DiskReadings Disks() const;
+
+  // Where a test or a caller looks.
+  ValueLabel* ValueLabelOf(std::size_t slot) const { return rows_[slot].value; }
+  QLabel* NameLabelOf(std::size_t slot) const { return rows_[slot].name; }
+  QLabel* PictureOf(std::size_t slot) const { return rows_[slot].picture; }
+  QFrame* Panel(int index) const { return panels_[static_cast<std::size_t>(index)]; }
+  QTimer* Timer(int number) const;
+  QAction* DefaultItem() const;
+  SideBarMenu* PopupMenu() const { return menu_; }
+  QSystemTrayIcon* TrayIcon() const { return tray_; }
+  const QIcon& TrayIconImage() const { return trayIconImage_; }
+  bool TrayInputEnabled() const { return trayInputEnabled_; }
+
+  // Whether the desktop offers a notification area; tests may pretend either way.
+  static bool TrayAvailable();
+  static void SetTrayAvailableOverride(int available);  // -1 asks the desktop
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  struct Row {
+    QLabel* picture = nullptr;
+    QLabel* name = nullptr;
+    ValueLabel* value = nullptr;
+  };
+
+  void CreateControls();
+  void CreateMenu();
+  void CreateTray();
+  void FormCreate();
+  void StartSmart();
+  void ApplyWindowMode();
+  bool FormCloseQuery();
+  void FormClose();
+  void RestoreWindow();
+  void FormShow();
+  void SetDefaultItem(QAction* item);
+  void CheckTrayPresence();
+  bool IsMinimizedToTray() const;
+
+  TitleBar* title_ = nullptr;
+  QWidget* client_ = nullptr;
+  std::array<QFrame*, kPanelCount> panels_{};
+  std::array<Row, kSlotCount> rows_{};
+
+  SideBarMenu* menu_ = nullptr;
+  QAction* restore_ = nullptr;
+  QAction* minimize_ = nullptr;
+  QAction* settings_ = nullptr;
+  QAction* about_ = nullptr;
+  QAction* installService_ = nullptr;
+  QAction* uninstallService_ = nullptr;
+  QAction* exit_ = nullptr;
+
+  QSystemTrayIcon* tray_ = nullptr;
+  QIcon trayIconImage_;
+  bool trayInputEnabled_ = false;
+  bool trayWasAvailable_ = false;
+
+  QTimer* timer1_ = nullptr;
+  QTimer* timer2_ = nullptr;
+  QTimer* timer3_ = nullptr;
+  QTimer* timer4_ = nullptr;
+
+  bool closed_ = false;
+};

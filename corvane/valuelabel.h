@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+// A row's value label: one or two lines of text, 16 pixels apart, in black
+// regular or red bold type.
+class ValueLabel : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kLineHeight = 16;
+
+  explicit ValueLabel(QWidget* parent);
+
+  // Lines are separated by "\n" (a CR before it is dropped).
+  void setText(const QString& text);
+  QString text() const { return lines_.join('\n'); }
+  void setAlarmStyle(bool outOfRange);
+  QColor color() const { return color_; }
+  bool bold() const { return bold_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QStringList lines_;
+  QColor color_ = Qt::black;
+  bool bold_ = false;
+};

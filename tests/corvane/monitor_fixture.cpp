@@ -1,0 +1,80 @@
+#include "tests/corvane/monitor_fixture.h"
+
+#include <QApplication>
+
+#include "corvane/alarmform.h"
+#include "corvane/mainform.h"
+#include "display/alarms.h"
+#include "emulator/board.h"
+#include "hardware/fancontrol.h"
+#include "hardware/portio.h"
+#include "platform/ports.h"
+#include "platform/registry.h"
+#include "settings/chiplist.h"
+#include "settings/installdir.h"
+#include "settings/param.h"
+#include "settings/switches.h"
+
+const char* const kTestBoard = R"({
+  "os": "nt",
+  "chipset": {"host_vendor": "0x8086", "host_device": "0x2570", "lpc_device": "0x24D0",
+              "smbus": {"device": "0x24D3", "io_base": "0x0400"}},
+  "isa": {
+    "model": "W83627HF",
+    "temps": [40, 75, 31],
+    "volts": [1.5, 1.52, 3.31, 5.02, 12.16, -12.1, -5.0, 5.0, 3.1],
+    "fans": [{"rpm": 4200, "divisor": 2, "pwm": 0}, {"rpm": 2600, "divisor": 4, "pwm": 1},
+             {"rpm": 1500, "divisor": 8}]
+  }
+})";
+
+void MonitorTest::SetUpTestSuite() {
+  if (qApp == nullptr) {
+    static int argc = 1;
+    static char name[] = "monitor_window_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+}
+
+void MonitorTest::SetUp() {
+  TempRootTest::SetUp();
+  InitMonitorApplication(*qobject_cast<QApplication*>(qApp));
+  platform::RegistryKey key;
+  ASSERT_EQ(key.Open(kProductKey, true, true), platform::kErrorSuccess);
+  ASSERT_EQ(key.WriteString("PATH", install_.path()), platform::kErrorSuccess);
+  Param = {};
+  TempParam = {};
+  ChipList = {};
+  TestMode = FanControlMode = DebugMode = false;
+  AlarmsArmed = NewAlarm = AlarmShown = false;
+  MonitorDisks = {};
+  ResetFanControlState();
+  TMainForm::SetTrayAvailableOverride(0);
+}
+
+void MonitorTest::TearDown() {
+  windows_ = {};
+  CloseBusMutexes();
+  platform::SetPortBackend(nullptr);
+  TMainForm::SetTrayAvailableOverride(-1);
+  TestMode = false;
+  AlarmsArmed = NewAlarm = AlarmShown = false;
+  TempRootTest::TearDown();
+}
+
+void MonitorTest::UseBoard(const std::string& json) {
+  std::string error;
+  auto board = emulator::LoadBoardText(json, "test board", error);
+  ASSERT_TRUE(board) << error;
+  emulator::InstallBoardBackends(board);
+}
+
+void MonitorTest::Start() { windows_ = CreateMonitorWindows(); }
+
+void MonitorTest::Exit() { windows_.main->Exit1Click(); }
+
+std::uint8_t MonitorTest::IsaRegister(std::uint8_t index) {
+  IndexedWrite(IsaIndexPort, 0x4E, 0x00);
+  return IndexedRead(IsaIndexPort, index);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "corvane/app.h"
+#include "tests/support/temp_root.h"
+
+// A monitor started on an emulated board: a fresh platform root, an install
+// directory of its own named by the registry, the board's backends installed,
+// process-wide records reset. Runs under QT_QPA_PLATFORM=offscreen.
+class MonitorTest : public TempRootTest {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // Installs the backends of a board given as JSON text.
+  void UseBoard(const std::string& json);
+  // Creates the windows in their order; the start-up runs.
+  void Start();
+  // "Exit" through the menu.
+  void Exit();
+  std::string SettingsFile() const { return install_.File("settings.dat"); }
+  // A register of the ISA chip, bank 0.
+  static std::uint8_t IsaRegister(std::uint8_t index);
+
+  TempDir install_;
+  MonitorWindows windows_;
+};
+
+// A W83627HF on the ISA pair: Sys 40 °C, Cpu 75 °C (over the default limit of
+// 70), Aux 31 °C; its first two fans follow their PWM outputs.
+extern const char* const kTestBoard;
