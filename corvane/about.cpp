@@ -59,7 +59,9 @@ QHBoxLayout* Pair(const QString& caption, QLabel* link) {
 
 }  // namespace
 
-QString HomepageUrl() { return QStringLiteral(CORVANE_HOMEPAGE); }
+QString HomepageUrl() {
+  return QStringLiteral(CORVANE_HOMEPAGE);
+}
 
 QString SupportMailUrl() {
   QUrl url;
@@ -136,4 +138,6 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
   }
 }
 
-void TAboutForm::paintEvent(QPaintEvent*) { PaintWindowBorder(*this); }
+void TAboutForm::paintEvent(QPaintEvent*) {
+  PaintWindowBorder(*this);
+}

@@ -165,7 +165,9 @@ void TAlarmForm::glSpeedButton1Click() {
   hide();
 }
 
-void TAlarmForm::paintEvent(QPaintEvent*) { PaintWindowBorder(*this); }
+void TAlarmForm::paintEvent(QPaintEvent*) {
+  PaintWindowBorder(*this);
+}
 
 void TAlarmForm::closeEvent(QCloseEvent* event) {
   glSpeedButton1Click();

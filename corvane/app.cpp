@@ -30,7 +30,8 @@ void InitMonitorApplication(QApplication& app) {
     return platform::ScreenSize{size.width(), size.height()};
   });
   const QString point = QLocale().decimalPoint();
-  DecimalSeparator = (point.size() == 1 && point[0].unicode() < 0x80) ? static_cast<char>(point[0].unicode()) : '.';
+  DecimalSeparator =
+      (point.size() == 1 && point[0].unicode() < 0x80) ? static_cast<char>(point[0].unicode()) : '.';
 }
 
 MonitorWindows CreateMonitorWindows() {

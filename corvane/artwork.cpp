@@ -33,7 +33,9 @@ class Canvas {
   QPainter painter_;
 };
 
-QPen Outline(const QColor& c, double width = 1.0) { return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen Outline(const QColor& c, double width = 1.0) {
+  return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 void DrawThermometer(QPainter& p) {
   p.setPen(Outline(QColor(60, 60, 60)));
@@ -129,8 +131,8 @@ void DrawVoltage(QPainter& p) {
   p.drawPolygon(QPolygonF({QPointF(8, 1), QPointF(15, 14.5), QPointF(1, 14.5)}));
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(20, 20, 20));
-  p.drawPolygon(QPolygonF({QPointF(8.8, 5), QPointF(6, 10), QPointF(8, 10), QPointF(7, 13.5), QPointF(10.2, 8.5),
-                           QPointF(8.2, 8.5)}));
+  p.drawPolygon(QPolygonF({QPointF(8.8, 5), QPointF(6, 10), QPointF(8, 10), QPointF(7, 13.5),
+                           QPointF(10.2, 8.5), QPointF(8.2, 8.5)}));
 }
 
 void DrawWindowGlyph(QPainter& p, bool minimized) {

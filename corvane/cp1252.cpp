@@ -2,4 +2,6 @@
 
 #include "display/value_text.h"
 
-QString FromWin1252(std::string_view bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
+QString FromWin1252(std::string_view bytes) {
+  return QString::fromStdString(Cp1252ToUtf8(bytes));
+}

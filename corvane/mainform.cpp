@@ -56,19 +56,19 @@ struct RowDesign {
 
 // Name label captions and pictures, by slot.
 constexpr RowDesign kRowDesign[kSlotCount] = {
-    {"CPU :", RowPictureKind::kProcessor}, {"SYS :", RowPictureKind::kBoard},
-    {"AUX :", RowPictureKind::kCase},      {"HD0 :", RowPictureKind::kDisk},
-    {"HD1 :", RowPictureKind::kDisk},      {"HD2 :", RowPictureKind::kDisk},
-    {"HD3 :", RowPictureKind::kDisk},      {"HD4 :", RowPictureKind::kDisk},
-    {"HD5 :", RowPictureKind::kDisk},      {"HD6 :", RowPictureKind::kDisk},
-    {"HD7 :", RowPictureKind::kDisk},      {"VCoreA :", RowPictureKind::kVoltage},
+    {"CPU :", RowPictureKind::kProcessor},  {"SYS :", RowPictureKind::kBoard},
+    {"AUX :", RowPictureKind::kCase},       {"HD0 :", RowPictureKind::kDisk},
+    {"HD1 :", RowPictureKind::kDisk},       {"HD2 :", RowPictureKind::kDisk},
+    {"HD3 :", RowPictureKind::kDisk},       {"HD4 :", RowPictureKind::kDisk},
+    {"HD5 :", RowPictureKind::kDisk},       {"HD6 :", RowPictureKind::kDisk},
+    {"HD7 :", RowPictureKind::kDisk},       {"VCoreA :", RowPictureKind::kVoltage},
     {"VCoreB :", RowPictureKind::kVoltage}, {"+2.5V :", RowPictureKind::kVoltage},
-    {"+3.3V :", RowPictureKind::kVoltage}, {"+5V :", RowPictureKind::kVoltage},
-    {"+12V :", RowPictureKind::kVoltage},  {"-5V :", RowPictureKind::kVoltage},
-    {"-12V :", RowPictureKind::kVoltage},  {"+5VSB :", RowPictureKind::kVoltage},
-    {"+VBAT :", RowPictureKind::kVoltage}, {"CPU :", RowPictureKind::kFan},
-    {"SYS :", RowPictureKind::kFan},       {"AUX :", RowPictureKind::kFan},
-    {"CPU2 :", RowPictureKind::kFan},      {"SYS2 :", RowPictureKind::kFan},
+    {"+3.3V :", RowPictureKind::kVoltage},  {"+5V :", RowPictureKind::kVoltage},
+    {"+12V :", RowPictureKind::kVoltage},   {"-5V :", RowPictureKind::kVoltage},
+    {"-12V :", RowPictureKind::kVoltage},   {"+5VSB :", RowPictureKind::kVoltage},
+    {"+VBAT :", RowPictureKind::kVoltage},  {"CPU :", RowPictureKind::kFan},
+    {"SYS :", RowPictureKind::kFan},        {"AUX :", RowPictureKind::kFan},
+    {"CPU2 :", RowPictureKind::kFan},       {"SYS2 :", RowPictureKind::kFan},
     {"AUX2 :", RowPictureKind::kFan},
 };
 
@@ -104,7 +104,9 @@ bool TMainForm::TrayAvailable() {
   return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TMainForm::SetTrayAvailableOverride(int available) { TrayOverride = available; }
+void TMainForm::SetTrayAvailableOverride(int available) {
+  TrayOverride = available;
+}
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
   setWindowTitle("Corvane");
@@ -121,7 +123,9 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
   FormCreate();
 }
 
-TMainForm::~TMainForm() { SetUpdateCycleDisplayHook(nullptr); }
+TMainForm::~TMainForm() {
+  SetUpdateCycleDisplayHook(nullptr);
+}
 
 void TMainForm::CreateControls() {
   title_ = new TitleBar("Corvane", true, this);
@@ -265,7 +269,8 @@ void TMainForm::FormCreate() {
   timer3_->setInterval(TimerPeriodMs(Param.DiskInterval));
   bool diskShown = false;
   for (int k = 0; k < static_cast<int>(kDiskSlotCount); ++k) {
-    if (Param.Slots[kSlotHd0 + static_cast<std::size_t>(k)].Shown == 1 && MonitorDisks.count > k) diskShown = true;
+    if (Param.Slots[kSlotHd0 + static_cast<std::size_t>(k)].Shown == 1 && MonitorDisks.count > k)
+      diskShown = true;
   }
   if (diskShown) timer3_->start();
   if (Param.StartMinimized == 0) timer4_->start();
@@ -287,7 +292,9 @@ void TMainForm::ApplyWindowMode() {
   }
 }
 
-DiskReadings TMainForm::Disks() const { return MonitorDisks; }
+DiskReadings TMainForm::Disks() const {
+  return MonitorDisks;
+}
 
 QTimer* TMainForm::Timer(int number) const {
   switch (number) {
@@ -304,7 +311,9 @@ QTimer* TMainForm::Timer(int number) const {
   }
 }
 
-QAction* TMainForm::DefaultItem() const { return menu_ != nullptr ? menu_->defaultAction() : nullptr; }
+QAction* TMainForm::DefaultItem() const {
+  return menu_ != nullptr ? menu_->defaultAction() : nullptr;
+}
 
 void TMainForm::SetDefaultItem(QAction* item) {
   if (menu_ != nullptr) menu_->setDefaultAction(item);
@@ -315,7 +324,9 @@ void TMainForm::SetTrayInputEnabled(bool enabled) {
   if (tray_ != nullptr) tray_->setContextMenu(enabled ? menu_ : nullptr);
 }
 
-bool TMainForm::IsMinimizedToTray() const { return isHidden() || isMinimized(); }
+bool TMainForm::IsMinimizedToTray() const {
+  return isHidden() || isMinimized();
+}
 
 void TMainForm::ArrangeSensors() {
   const bool wasMinimized = (windowState() & Qt::WindowMinimized) != 0;
@@ -401,7 +412,9 @@ void TMainForm::Timer1Timer() {
   }
 }
 
-void TMainForm::Timer2Timer() { UpdateCycle(); }
+void TMainForm::Timer2Timer() {
+  UpdateCycle();
+}
 
 void TMainForm::Timer3Timer() {
   // The disk refresh joins here with the SMART access.
@@ -507,4 +520,6 @@ void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
   if (menu_ != nullptr) menu_->popup(event->globalPos());
 }
 
-void TMainForm::paintEvent(QPaintEvent*) { PaintWindowBorder(*this); }
+void TMainForm::paintEvent(QPaintEvent*) {
+  PaintWindowBorder(*this);
+}

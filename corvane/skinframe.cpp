@@ -80,7 +80,9 @@ void TitleBar::mouseMoveEvent(QMouseEvent* event) {
   if (dragging_) window()->move(event->globalPosition().toPoint() - dragOffset_);
 }
 
-void TitleBar::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+void TitleBar::mouseReleaseEvent(QMouseEvent*) {
+  dragging_ = false;
+}
 
 void PaintWindowBorder(QWidget& window) {
   QPainter p(&window);

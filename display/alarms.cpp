@@ -33,14 +33,14 @@ struct AlarmLineName {
 
 // Line names by slot, in list order.
 constexpr AlarmLineName kLineNames[kSlotCount] = {
-    {kSlotCpu, "CPU"},         {kSlotSys, "SYS"},          {kSlotAux, "AUX"},
-    {kSlotHd0, "HD0"},         {kSlotHd0 + 1, "HD1"},      {kSlotHd0 + 2, "HD2"},
-    {kSlotHd0 + 3, "HD3"},     {kSlotHd0 + 4, "HD4"},      {kSlotHd0 + 5, "HD5"},
-    {kSlotHd0 + 6, "HD6"},     {kSlotHd0 + 7, "HD7"},      {kSlotVCoreA, "VCoreA"},
-    {kSlotVCoreB, "VCoreB"},   {kSlot2V5, "+2.5V"},        {kSlot3V3, "+3.3V"},
-    {kSlot5V, "+5V"},          {kSlot12V, "+12V"},         {kSlotMinus12V, "-12V"},
-    {kSlotMinus5V, "-5V"},     {kSlot5VSB, "+5VSB"},       {kSlotVBat, "+VBAT"},
-    {kSlotCpuFan, "CPU fan"},  {kSlotSysFan, "SYS fan"},   {kSlotAuxFan, "AUX fan"},
+    {kSlotCpu, "CPU"},          {kSlotSys, "SYS"},          {kSlotAux, "AUX"},
+    {kSlotHd0, "HD0"},          {kSlotHd0 + 1, "HD1"},      {kSlotHd0 + 2, "HD2"},
+    {kSlotHd0 + 3, "HD3"},      {kSlotHd0 + 4, "HD4"},      {kSlotHd0 + 5, "HD5"},
+    {kSlotHd0 + 6, "HD6"},      {kSlotHd0 + 7, "HD7"},      {kSlotVCoreA, "VCoreA"},
+    {kSlotVCoreB, "VCoreB"},    {kSlot2V5, "+2.5V"},        {kSlot3V3, "+3.3V"},
+    {kSlot5V, "+5V"},           {kSlot12V, "+12V"},         {kSlotMinus12V, "-12V"},
+    {kSlotMinus5V, "-5V"},      {kSlot5VSB, "+5VSB"},       {kSlotVBat, "+VBAT"},
+    {kSlotCpuFan, "CPU fan"},   {kSlotSysFan, "SYS fan"},   {kSlotAuxFan, "AUX fan"},
     {kSlotCpuFan2, "CPU fan2"}, {kSlotSysFan2, "SYS fan2"}, {kSlotAuxFan2, "Aux fan2"},
 };
 
@@ -61,18 +61,13 @@ std::int32_t AlarmValueCeil(float value) {
 
 }  // namespace
 
-const std::size_t kAlarmListOrder[kSlotCount] = {
-    kLineNames[0].slot,  kLineNames[1].slot,  kLineNames[2].slot,  kLineNames[3].slot,
-    kLineNames[4].slot,  kLineNames[5].slot,  kLineNames[6].slot,  kLineNames[7].slot,
-    kLineNames[8].slot,  kLineNames[9].slot,  kLineNames[10].slot, kLineNames[11].slot,
-    kLineNames[12].slot, kLineNames[13].slot, kLineNames[14].slot, kLineNames[15].slot,
-    kLineNames[16].slot, kLineNames[17].slot, kLineNames[18].slot, kLineNames[19].slot,
-    kLineNames[20].slot, kLineNames[21].slot, kLineNames[22].slot, kLineNames[23].slot,
-    kLineNames[24].slot, kLineNames[25].slot, kLineNames[26].slot,
-};
 
-bool CheckAlarm(SensorSlot& slot, std::int32_t value) { return CheckAlarmValue(slot, value); }
-bool CheckAlarm(SensorSlot& slot, float value) { return CheckAlarmValue(slot, value); }
+bool CheckAlarm(SensorSlot& slot, std::int32_t value) {
+  return CheckAlarmValue(slot, value);
+}
+bool CheckAlarm(SensorSlot& slot, float value) {
+  return CheckAlarmValue(slot, value);
+}
 
 std::string AlarmLineText(std::size_t slot) {
   if (slot >= kSlotCount) return {};
@@ -92,7 +87,8 @@ std::string AlarmLineText(std::size_t slot) {
 
 std::vector<std::string> AlarmListLines() {
   std::vector<std::string> lines;
-  for (std::size_t slot : kAlarmListOrder) {
+  for (const AlarmLineName& name : kLineNames) {
+    const std::size_t slot = name.slot;
     const SensorSlot& s = Param.Slots[slot];
     if (s.Chip != kNotBound && s.Shown != 0 && s.AlarmOn != 0 && s.AlarmActive != 0) {
       lines.push_back(AlarmLineText(slot));

@@ -24,13 +24,11 @@ extern bool AlarmShown;
 bool CheckAlarm(SensorSlot& slot, std::int32_t value);
 bool CheckAlarm(SensorSlot& slot, float value);
 
-// The slots of the alarm list in the order of their lines (-12V before -5V).
-extern const std::size_t kAlarmListOrder[kSlotCount];
-
 // The text of one alarm line for a slot (Windows-1252).
 std::string AlarmLineText(std::size_t slot);
 
-// The lines FillAlarmList shows: every bound, shown slot with its alarm on and latched.
+// The lines FillAlarmList shows: every bound, shown slot with its alarm on and
+// latched, temperatures, disks, voltages (-12V before -5V), then fans.
 std::vector<std::string> AlarmListLines();
 
 inline constexpr int kAlarmLabelCount = 32;

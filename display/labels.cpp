@@ -10,17 +10,19 @@ namespace {
 
 // Row visiting order of the label pass.
 constexpr std::array<std::size_t, kSlotCount> kVisitOrder = {
-    kSlotCpu,     kSlotSys,     kSlotAux,      kSlotHd0,      kSlotHd0 + 1, kSlotHd0 + 2, kSlotHd0 + 3,
-    kSlotHd0 + 4, kSlotHd0 + 5, kSlotHd0 + 6,  kSlotHd0 + 7,  kSlotCpuFan,  kSlotSysFan,  kSlotAuxFan,
-    kSlotCpuFan2, kSlotSysFan2, kSlotAuxFan2,  kSlotVCoreA,   kSlotVCoreB,  kSlot2V5,     kSlot3V3,
-    kSlot5V,      kSlot12V,     kSlotMinus5V,  kSlotMinus12V, kSlot5VSB,    kSlotVBat,
+    kSlotCpu,     kSlotSys,     kSlotAux,     kSlotHd0,      kSlotHd0 + 1, kSlotHd0 + 2, kSlotHd0 + 3,
+    kSlotHd0 + 4, kSlotHd0 + 5, kSlotHd0 + 6, kSlotHd0 + 7,  kSlotCpuFan,  kSlotSysFan,  kSlotAuxFan,
+    kSlotCpuFan2, kSlotSysFan2, kSlotAuxFan2, kSlotVCoreA,   kSlotVCoreB,  kSlot2V5,     kSlot3V3,
+    kSlot5V,      kSlot12V,     kSlotMinus5V, kSlotMinus12V, kSlot5VSB,    kSlotVBat,
 };
 
 std::int32_t DiskTemp(std::size_t slot, const DiskReadings& disks) {
   return disks.temps[slot - kSlotHd0];
 }
 
-std::int32_t FanDutyOf(std::size_t fanSlot) { return ChipList.FanDuty[FanNumberOfSlot(fanSlot) + 1]; }
+std::int32_t FanDutyOf(std::size_t fanSlot) {
+  return ChipList.FanDuty[FanNumberOfSlot(fanSlot) + 1];
+}
 
 }  // namespace
 

@@ -24,20 +24,21 @@ inline constexpr int kVoltPanel = 2;
 
 // The slots of each panel in the order their rows are stacked.
 inline constexpr std::array<std::size_t, 11> kTempPanelSlots = {
-    kSlotCpu, kSlotSys, kSlotAux, kSlotHd0, kSlotHd0 + 1, kSlotHd0 + 2, kSlotHd0 + 3,
-    kSlotHd0 + 4, kSlotHd0 + 5, kSlotHd0 + 6, kSlotHd0 + 7};
-inline constexpr std::array<std::size_t, 6> kFanPanelSlots = {kSlotCpuFan, kSlotSysFan, kSlotAuxFan,
+    kSlotCpu,     kSlotSys,     kSlotAux,     kSlotHd0,     kSlotHd0 + 1, kSlotHd0 + 2,
+    kSlotHd0 + 3, kSlotHd0 + 4, kSlotHd0 + 5, kSlotHd0 + 6, kSlotHd0 + 7};
+inline constexpr std::array<std::size_t, 6> kFanPanelSlots = {kSlotCpuFan,  kSlotSysFan,  kSlotAuxFan,
                                                               kSlotCpuFan2, kSlotSysFan2, kSlotAuxFan2};
-inline constexpr std::array<std::size_t, 10> kVoltPanelSlots = {kSlotVCoreA, kSlotVCoreB, kSlot2V5,
-                                                                kSlot3V3, kSlot5V, kSlot12V,
-                                                                kSlotMinus5V, kSlotMinus12V, kSlot5VSB,
-                                                                kSlotVBat};
+inline constexpr std::array<std::size_t, 10> kVoltPanelSlots = {
+    kSlotVCoreA, kSlotVCoreB,  kSlot2V5,      kSlot3V3,  kSlot5V,
+    kSlot12V,    kSlotMinus5V, kSlotMinus12V, kSlot5VSB, kSlotVBat};
 
 // Which panel a slot's row lives on.
 int PanelOfSlot(std::size_t slot);
 
 // Fan number 0..5 (CpuFan .. AuxFan2) of a fan slot.
-inline constexpr std::size_t FanNumberOfSlot(std::size_t slot) { return slot - kFirstFanSlot; }
+inline constexpr std::size_t FanNumberOfSlot(std::size_t slot) {
+  return slot - kFirstFanSlot;
+}
 
 // The temperature slot a FanControl source names (16 Cpu, 17 Sys, 18 Aux), or
 // kSlotCount for any other value.
@@ -53,8 +54,8 @@ bool HasPowerLine(std::size_t fanSlot);
 
 struct RowPlace {
   bool visible = false;
-  int top = 0;         // of the picture, name and value label alike
-  int valueLeft = 0;   // 64, or 78 for voltage rows
+  int top = 0;        // of the picture, name and value label alike
+  int valueLeft = 0;  // 64, or 78 for voltage rows
   bool powerLine = false;
 };
 

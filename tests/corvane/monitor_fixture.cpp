@@ -70,9 +70,13 @@ void MonitorTest::UseBoard(const std::string& json) {
   emulator::InstallBoardBackends(board);
 }
 
-void MonitorTest::Start() { windows_ = CreateMonitorWindows(); }
+void MonitorTest::Start() {
+  windows_ = CreateMonitorWindows();
+}
 
-void MonitorTest::Exit() { windows_.main->Exit1Click(); }
+void MonitorTest::Exit() {
+  windows_.main->Exit1Click();
+}
 
 std::uint8_t MonitorTest::IsaRegister(std::uint8_t index) {
   IndexedWrite(IsaIndexPort, 0x4E, 0x00);

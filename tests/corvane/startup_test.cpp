@@ -22,7 +22,9 @@
 
 namespace {
 
-QString Win(const std::string& bytes) { return FromWin1252(bytes); }
+QString Win(const std::string& bytes) {
+  return FromWin1252(bytes);
+}
 
 class StartupTest : public MonitorTest {};
 
@@ -46,8 +48,12 @@ TEST_F(StartupTest, FirstRunShowsTheBoardsRowsTextsAndColours) {
   EXPECT_EQ(m.pos(), QPoint(screen.width - 210, screen.height - 500));
   EXPECT_EQ(m.width(), 170);
 
-  EXPECT_EQ(m.ValueLabelOf(kSlotCpu)->text(), Win("75 \xB0" "C / 167 \xB0" "F"));
-  EXPECT_EQ(m.ValueLabelOf(kSlotSys)->text(), Win("40 \xB0" "C / 104 \xB0" "F"));
+  EXPECT_EQ(m.ValueLabelOf(kSlotCpu)->text(), Win("75 \xB0"
+                                                  "C / 167 \xB0"
+                                                  "F"));
+  EXPECT_EQ(m.ValueLabelOf(kSlotSys)->text(), Win("40 \xB0"
+                                                  "C / 104 \xB0"
+                                                  "F"));
   EXPECT_EQ(m.ValueLabelOf(kSlot12V)->text(), Win(VoltText(*BoundVolt(Param.Slots[kSlot12V]))));
   EXPECT_TRUE(m.ValueLabelOf(kSlotCpuFan)->text().endsWith(" RPM"));
   EXPECT_EQ(m.NameLabelOf(kSlotMinus12V)->text(), "-12V :");
@@ -86,7 +92,9 @@ TEST_F(StartupTest, TheFirstPassRaisesNoAlarmWindowAndTheNextDoes) {
   ASSERT_TRUE(alarm.isVisible());
   EXPECT_TRUE(AlarmShown);
   EXPECT_TRUE(HasTaskbarEntry(alarm));
-  EXPECT_EQ(alarm.AlarmLine(0)->text(), Win("CPU temperature is 75 \xB0" "C / 167 \xB0" "F"));
+  EXPECT_EQ(alarm.AlarmLine(0)->text(), Win("CPU temperature is 75 \xB0"
+                                            "C / 167 \xB0"
+                                            "F"));
   EXPECT_TRUE(alarm.AlarmLine(0)->isVisibleTo(&alarm));
   EXPECT_FALSE(alarm.AlarmLine(1)->isVisibleTo(&alarm));
   const platform::ScreenSize screen = platform::GetScreenSize();

@@ -134,8 +134,12 @@ TEST_F(AlarmTest, ListLinesInTheirOrderAndWording) {
   latch(kSlotAux, 80);
   Param.Slots[kSlotAux].Chip = kNotBound;  // unbound: no line
   const std::vector<std::string> expected = {
-      "CPU temperature is 55 \xB0" "C / 131 \xB0" "F",
-      "HD1 temperature is 61 \xB0" "C / 142 \xB0" "F",
+      "CPU temperature is 55 \xB0"
+      "C / 131 \xB0"
+      "F",
+      "HD1 temperature is 61 \xB0"
+      "C / 142 \xB0"
+      "F",
       "+12V voltage is 12.20 V",
       "-12V voltage is -12.10 V",
       "-5V voltage is -4.96 V",

@@ -39,9 +39,18 @@ TEST_F(LabelsTest, TextsOfEveryRowKind) {
     const char* text;
   };
   const Expect expected[] = {
-      {kSlotCpu, "-5 \xB0" "C / 23 \xB0" "F"},
-      {kSlotSys, "37 \xB0" "C / 99 \xB0" "F"},
-      {kSlotHd0, "41 \xB0" "C / 106 \xB0" "F"},
+      {kSlotCpu,
+       "-5 \xB0"
+       "C / 23 \xB0"
+       "F"},
+      {kSlotSys,
+       "37 \xB0"
+       "C / 99 \xB0"
+       "F"},
+      {kSlotHd0,
+       "41 \xB0"
+       "C / 106 \xB0"
+       "F"},
       {kSlotVCoreA, "1.50 V"},
       {kSlot12V, "12.20 V"},
       {kSlotVCoreB, "12.00 V"},
@@ -91,13 +100,19 @@ TEST_F(LabelsTest, OutOfRangeRowsAndTheNewAlarmOfThePass) {
 }
 
 TEST_F(LabelsTest, BindingsOutsideTheChipListReadZero) {
-  Param.Slots[kSlotCpu] .Chip = 5;  // beyond Count
+  Param.Slots[kSlotCpu].Chip = 5;  // beyond Count
   Param.Slots[kSlotCpu].Sensor = 1;
   Bind(kSlotSys, 9);  // beyond the four temperatures
   Bind(kSlotVCoreA, 0);
   const LabelPass pass = RunLabelPass({});
-  EXPECT_EQ(pass.rows[kSlotCpu].text, "0 \xB0" "C / 32 \xB0" "F");
-  EXPECT_EQ(pass.rows[kSlotSys].text, "0 \xB0" "C / 32 \xB0" "F");
+  EXPECT_EQ(pass.rows[kSlotCpu].text,
+            "0 \xB0"
+            "C / 32 \xB0"
+            "F");
+  EXPECT_EQ(pass.rows[kSlotSys].text,
+            "0 \xB0"
+            "C / 32 \xB0"
+            "F");
   EXPECT_EQ(pass.rows[kSlotVCoreA].text, "0.00 V");
 }
 

@@ -75,8 +75,8 @@ TEST_F(LayoutTest, PowerLineNeedsEnabledControlAndAValidSource) {
     bool expected;
   };
   const Case cases[] = {
-      {kSourceCpu, 1, true, true},   {kSourceCpu, 0, true, false}, {15, 1, true, false},
-      {19, 1, true, false},          {kSourceCpu, 1, false, false}, {kSourceAux, 1, true, false},
+      {kSourceCpu, 1, true, true}, {kSourceCpu, 0, true, false},  {15, 1, true, false},
+      {19, 1, true, false},        {kSourceCpu, 1, false, false}, {kSourceAux, 1, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.source) << "/" << int(c.enabled) << "/" << c.cpuBound);

@@ -24,9 +24,21 @@ TEST_F(TrayTextTest, TooltipSeparators) {
   Bind(kSlotAux, 3);
   Param.Slots[kSlotAux].Shown = 0;  // the tooltip does not look at Shown
   EXPECT_EQ(ComputeTrayPlan(true).tooltip,
-            "CPU: 37 \xB0" "C / 99 \xB0" "F\r\nSYS: 38 \xB0" "C / 101 \xB0" "F\r\nAUX: -5 \xB0" "C / 23 \xB0" "F");
+            "CPU: 37 \xB0"
+            "C / 99 \xB0"
+            "F\r\nSYS: 38 \xB0"
+            "C / 101 \xB0"
+            "F\r\nAUX: -5 \xB0"
+            "C / 23 \xB0"
+            "F");
   EXPECT_EQ(ComputeTrayPlan(false).tooltip,
-            "CPU: 37 \xB0" "C / 99 \xB0" "F   SYS: 38 \xB0" "C / 101 \xB0" "F   AUX: -5 \xB0" "C / 23 \xB0" "F   ");
+            "CPU: 37 \xB0"
+            "C / 99 \xB0"
+            "F   SYS: 38 \xB0"
+            "C / 101 \xB0"
+            "F   AUX: -5 \xB0"
+            "C / 23 \xB0"
+            "F   ");
 }
 
 TEST_F(TrayTextTest, PictureFollowsTheSourceAndUnit) {
