@@ -18,6 +18,7 @@
 
 MonitorWindows::MonitorWindows() = default;
 MonitorWindows::MonitorWindows(MonitorWindows&&) noexcept = default;
+MonitorWindows& MonitorWindows::operator=(MonitorWindows&&) noexcept = default;
 MonitorWindows::~MonitorWindows() = default;
 
 void InitMonitorApplication(QApplication& app) {

@@ -20,6 +20,7 @@ struct MonitorWindows {
   std::unique_ptr<TAlarmForm> alarm;
   MonitorWindows();
   MonitorWindows(MonitorWindows&&) noexcept;
+  MonitorWindows& operator=(MonitorWindows&&) noexcept;
   ~MonitorWindows();
 };
 MonitorWindows CreateMonitorWindows();

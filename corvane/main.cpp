@@ -6,7 +6,7 @@
 
 #include "corvane/app.h"
 #include "corvane/mainform.h"
-// emulator backends: joins when the board loader lands
+#include "emulator/board.h"
 #include "settings/switches.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   if (mode != StartMode::kNormal) return 0;
 
   QApplication app(argc, argv);
-  // emulator::InstallBackendsFromEnvironment();
+  emulator::InstallBackendsFromEnvironment();
   InitMonitorApplication(app);
   MonitorWindows windows = CreateMonitorWindows();
   windows.main->SetTrayInputEnabled(true);

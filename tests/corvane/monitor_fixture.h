@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
+#include <ostream>
+
 #include <string>
 
 #include "corvane/app.h"
@@ -33,3 +37,6 @@ class MonitorTest : public TempRootTest {
 // A W83627HF on the ISA pair: Sys 40 °C, Cpu 75 °C (over the default limit of
 // 70), Aux 31 °C; its first two fans follow their PWM outputs.
 extern const char* const kTestBoard;
+
+// QStrings in failure messages as readable text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
