@@ -12,9 +12,11 @@
 
 #include "corvane/alarmform.h"
 #include "corvane/mainform.h"
+#include "corvane/message_box_qt.h"
 #include "display/labels.h"
 #include "hardware/exit_signals.h"
 #include "platform/system.h"
+#include "smart/tnform.h"
 
 MonitorWindows::MonitorWindows() = default;
 MonitorWindows::MonitorWindows(MonitorWindows&&) noexcept = default;
@@ -24,6 +26,9 @@ MonitorWindows::~MonitorWindows() = default;
 void InitMonitorApplication(QApplication& app) {
   QApplication::setApplicationName("Corvane");
   app.setQuitOnLastWindowClosed(false);
+  // Message boxes and the service notice as windows.
+  InstallMessageBoxWindow();
+  InstallServiceNoticeWindow();
   platform::SetScreenSizeProvider([] {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return platform::kDefaultScreen;

@@ -9,8 +9,9 @@ class TAlarmForm;
 class TMainForm;
 
 // The application object's settings for the monitor: its title "Corvane",
-// the screen size the defaults use, the locale's decimal separator, and no
-// automatic end when a window closes (the main window's close ends the run).
+// the screen size the defaults use, the locale's decimal separator, no
+// automatic end when a window closes (the main window's close ends the run),
+// and message boxes and the service notice shown as windows.
 void InitMonitorApplication(QApplication& app);
 
 // The long-lived windows, created in their order: the main window (its

@@ -33,11 +33,11 @@
 #include "settings/param.h"
 #include "settings/settingsfile.h"
 #include "settings/switches.h"
+#include "smart/smart_access.h"
 
 platform::OsVersionInfo OsVersion;
 WindowHandle SavedParent = kNoWindow;
 WindowHandle ProgmanWindow = kNoWindow;
-DiskReadings MonitorDisks;
 
 namespace {
 
@@ -253,7 +253,7 @@ void TMainForm::FormCreate() {
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
       if (KindOfSlot(slot) != SlotKind::kDisk) Param.Slots[slot].Chip = 0;
     }
-    MonitorDisks.count = 2;
+    DiskList.DiskCount = 2;
     Param.Slots[kSlotHd0].Shown = 1;
     Param.Slots[kSlotHd0 + 1].Shown = 1;
   }
@@ -269,7 +269,7 @@ void TMainForm::FormCreate() {
   timer3_->setInterval(TimerPeriodMs(Param.DiskInterval));
   bool diskShown = false;
   for (int k = 0; k < static_cast<int>(kDiskSlotCount); ++k) {
-    if (Param.Slots[kSlotHd0 + static_cast<std::size_t>(k)].Shown == 1 && MonitorDisks.count > k)
+    if (Param.Slots[kSlotHd0 + static_cast<std::size_t>(k)].Shown == 1 && DiskList.DiskCount > k)
       diskShown = true;
   }
   if (diskShown) timer3_->start();
@@ -280,7 +280,11 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::StartSmart() {
-  // The SMART route and the disk scan start here; until they exist no disk is known.
+  LogWrite("Start SMART init");
+  if (InitSmart(InstallDir)) {
+    LogWrite("SMART init successful");
+    ScanDisks();
+  }
 }
 
 void TMainForm::ApplyWindowMode() {
@@ -293,7 +297,10 @@ void TMainForm::ApplyWindowMode() {
 }
 
 DiskReadings TMainForm::Disks() const {
-  return MonitorDisks;
+  DiskReadings disks;
+  disks.count = std::min<int>(DiskList.DiskCount, static_cast<int>(kMaxDisks));
+  disks.temps = DiskList.DiskTemp;
+  return disks;
 }
 
 QTimer* TMainForm::Timer(int number) const {
@@ -417,7 +424,7 @@ void TMainForm::Timer2Timer() {
 }
 
 void TMainForm::Timer3Timer() {
-  // The disk refresh joins here with the SMART access.
+  if (DiskList.DiskCount > 0) RefreshDisks();
   UpdateSensorLabels();
   if (AlarmShown && AlarmForm != nullptr) AlarmForm->FillAlarmList();
 }
@@ -490,7 +497,7 @@ bool TMainForm::FormCloseQuery() {
 
 void TMainForm::FormClose() {
   for (QTimer* t : {timer1_, timer2_, timer3_, timer4_}) t->stop();
-  // The SMART handles are released here once SMART access exists.
+  CloseSmart();
   trayIconImage_ = QIcon();
   if (AlarmForm != nullptr) {
     AlarmForm->close();

@@ -27,8 +27,6 @@ extern platform::OsVersionInfo OsVersion;
 // while the window lives on the desktop.
 extern WindowHandle SavedParent;
 extern WindowHandle ProgmanWindow;
-// The disks the rows show: how many have a temperature, and their temperatures.
-extern DiskReadings MonitorDisks;
 
 // The monitor's main window: the rows of readings, the four timers that drive
 // the program, the popup menu it shares with the tray icon, and the start-up
@@ -59,7 +57,7 @@ class TMainForm : public QWidget {
   void About1Click();
   void Exit1Click();
 
-  // The disk readings the rows show.
+  // The disk readings the rows show, from DiskList.
   DiskReadings Disks() const;
 
   // Where a test or a caller looks.

@@ -6,11 +6,10 @@
 #include <string>
 
 #include "settings/param.h"
+#include "smartcmd/sysdata.h"
 
 // The value texts of the main window's rows and their alarm colouring, as
 // UpdateSensorLabels computes them; the window writes the result into its labels.
-
-inline constexpr std::size_t kMaxDisks = 8;
 
 // What the display needs of the disk list: how many disks have a temperature,
 // and the temperature at each position.

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -157,6 +159,12 @@ class DiskBackend final : public platform::DeviceBackend {
     const auto it = disks_.find(drive);
     if (nineX_ || it == disks_.end() || !it->second->Present()) {
       err = platform::kErrorFileNotFound;
+      return nullptr;
+    }
+    // As with the machine's own disks, only root may open one; others are
+    // told access denied (the NT family's answer to a user without rights).
+    if (::geteuid() != 0) {
+      err = platform::kErrorAccessDenied;
       return nullptr;
     }
     return std::make_unique<DiskFile>(it->second);

@@ -10,7 +10,8 @@
 #include "platform/device.h"
 
 // The emulated board's ATA disks as a device backend: "\\.\PhysicalDriveN"
-// opens the disk whose drive number is N; on a 9x board "\\.\SMARTVSD" opens
+// opens the disk whose drive number is N (for root only: others get access
+// denied, as from the real disks); on a 9x board "\\.\SMARTVSD" opens
 // once the driver file is in the system directory and serves every disk by the
 // request's drive number.
 namespace emulator {

@@ -20,6 +20,7 @@
 #include "settings/installdir.h"
 #include "settings/param.h"
 #include "settings/settingsfile.h"
+#include "smart/smart_access.h"
 
 namespace {
 
@@ -33,13 +34,15 @@ void PrintCycle(const ReportOptions& options) {
 }
 
 // The monitor's start-up order: install directory, defaults, settings.dat,
-// bus mutexes, port access and detection, settings.dat again (its bindings win),
-// alarm latches cleared. False when the ports cannot be had.
+// bus mutexes, the SMART route and the disk scan, port access and detection,
+// settings.dat again (its bindings win), alarm latches cleared. False when the
+// ports cannot be had.
 bool StartUp() {
   ReadInstallDir();
   SetDefaults();
   LoadSettings();
   CreateBusMutexes();
+  if (InitSmart(InstallDir)) ScanDisks();
   const bool ports = InitPortAccess();
   if (ports) DetectChips();
   LoadSettings();
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
   if (!StartUp()) {
     std::cerr << "corvane-report: no access to the hardware ports (run as root, or set CORVANE_BOARD to an "
                  "emulated board file)\n";
+    CloseSmart();
     CloseBusMutexes();
     return 1;
   }
@@ -77,12 +81,15 @@ int main(int argc, char** argv) {
       if (!options.json) std::cout << "\n";
       if (WaitForExitSignal(pauseMs)) ExitOnSignal();
     }
+    // The first cycle shows the scan's temperatures; later ones renew them.
+    if (cycle > 0 && DiskList.DiskCount > 0) RefreshDisks();
     UpdateCycle();
     PrintCycle(options);
     if (ExitSignalPending() != 0) ExitOnSignal();
   }
 
   RestoreFans();
+  CloseSmart();
   CloseBusMutexes();
   return 0;
 }

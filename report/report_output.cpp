@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include "display/layout.h"
 #include "display/value_text.h"
 #include "hardware/binding.h"
 #include "settings/chiplist.h"
 #include "settings/param.h"
+#include "smart/smart_access.h"
 
 namespace {
 
@@ -58,6 +60,10 @@ std::optional<SlotValue> ValueOf(std::size_t slot) {
       }
       break;
     case SlotKind::kDisk:
+      if (const std::size_t k = slot - kSlotHd0; k < DiskList.DiskCount && k < kMaxDisks) {
+        const std::int32_t t = DiskList.DiskTemp[k];
+        return SlotValue{double(t), t, GetFahrString(t)};
+      }
       break;
   }
   return std::nullopt;
@@ -73,11 +79,25 @@ std::string Hex(unsigned value, int digits) {
   return buf;
 }
 
-// The rows of the window that the report prints: temperatures, fans, voltages.
-constexpr std::array kRowOrder = {kSlotCpu,     kSlotSys,      kSlotAux,     kSlotCpuFan,  kSlotSysFan,
-                                  kSlotAuxFan,  kSlotCpuFan2,  kSlotSysFan2, kSlotAuxFan2, kSlotVCoreA,
-                                  kSlotVCoreB,  kSlot2V5,      kSlot3V3,     kSlot5V,      kSlot12V,
-                                  kSlotMinus5V, kSlotMinus12V, kSlot5VSB,    kSlotVBat};
+// The rows of the window that the report prints: temperatures, disks, fans, voltages.
+constexpr std::array<std::size_t, 27> kRowOrder = {
+    kSlotCpu,     kSlotSys,     kSlotAux,     kSlotHd0,      kSlotHd0 + 1, kSlotHd0 + 2, kSlotHd0 + 3,
+    kSlotHd0 + 4, kSlotHd0 + 5, kSlotHd0 + 6, kSlotHd0 + 7,  kSlotCpuFan,  kSlotSysFan,  kSlotAuxFan,
+    kSlotCpuFan2, kSlotSysFan2, kSlotAuxFan2, kSlotVCoreA,   kSlotVCoreB,  kSlot2V5,     kSlot3V3,
+    kSlot5V,      kSlot12V,     kSlotMinus5V, kSlotMinus12V, kSlot5VSB,    kSlotVBat};
+
+std::size_t DiskCountShown() {
+  return DiskList.DiskCount < kMaxDisks ? DiskList.DiskCount : kMaxDisks;
+}
+
+// The drive number of the disk at a position, when the monitor knows it: the
+// service's scan value carries the first six only.
+std::optional<int> DriveOf(std::size_t k) {
+  constexpr std::size_t kCarried = kSysDataScanLength - kSysDataDriveNumberOffset;
+  if (k >= DiskList.DriveCount || k >= kMaxDisks) return std::nullopt;
+  if (SmartRoute == SmartRouteKind::kService && k >= kCarried) return std::nullopt;
+  return DiskList.DriveNumber[k];
+}
 
 }  // namespace
 
@@ -89,9 +109,18 @@ std::string ReportText() {
     out += "Chip " + std::to_string(i) + ": " + c.Name + " on " + BusName(c.Bus) + " " +
            (c.Bus == kBusIsa ? std::string("0x295") : Hex(c.SmbAddress, 2)) + "\n";
   }
+  for (std::size_t k = 0; k < DiskCountShown(); ++k) {
+    out += "Disk " + std::to_string(k) + ": " + Cp1252ToUtf8(DiskList.DiskModel[k].Text()) + ", serial " +
+           Cp1252ToUtf8(DiskList.DiskSerial[k].Text()) + ", firmware " +
+           Cp1252ToUtf8(DiskList.DiskFirmware[k].Text());
+    if (const std::optional<int> drive = DriveOf(k)) out += ", PhysicalDrive" + std::to_string(*drive);
+    out += "\n";
+  }
   for (std::size_t slot : kRowOrder) {
     const SensorSlot& s = Param.Slots[slot];
-    if (s.Chip == kNotBound || s.Shown != 1) continue;
+    const bool disk = KindOfSlot(slot) == SlotKind::kDisk;
+    if (disk ? !RowExists(slot, static_cast<int>(DiskCountShown())) : (s.Chip == kNotBound || s.Shown != 1))
+      continue;
     const std::optional<SlotValue> v = ValueOf(slot);
     if (!v) continue;
     std::string text = Cp1252ToUtf8(v->text);
@@ -138,5 +167,14 @@ json ReportJson() {
   }
   json duty = json::array();
   for (std::size_t k = 1; k <= kFanControlCount; ++k) duty.push_back(ChipList.FanDuty[k]);
-  return {{"chips", chips}, {"slots", slots}, {"fan_duty", duty}};
+  json positions = json::array();
+  for (std::size_t k = 0; k < DiskCountShown(); ++k) {
+    positions.push_back({{"temp", DiskList.DiskTemp[k]},
+                         {"model", Cp1252ToUtf8(DiskList.DiskModel[k].Text())},
+                         {"serial", Cp1252ToUtf8(DiskList.DiskSerial[k].Text())},
+                         {"firmware", Cp1252ToUtf8(DiskList.DiskFirmware[k].Text())},
+                         {"drive", DriveOf(k) ? json(*DriveOf(k)) : json(nullptr)}});
+  }
+  json disks = {{"count", DiskCountShown()}, {"positions", positions}};
+  return {{"chips", chips}, {"disks", disks}, {"slots", slots}, {"fan_duty", duty}};
 }

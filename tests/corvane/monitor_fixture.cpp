@@ -6,14 +6,20 @@
 #include "corvane/mainform.h"
 #include "display/alarms.h"
 #include "emulator/board.h"
+#include "emulator/disks.h"
 #include "hardware/fancontrol.h"
 #include "hardware/portio.h"
+#include "platform/device.h"
+#include "platform/message_box.h"
 #include "platform/ports.h"
 #include "platform/registry.h"
+#include "platform/system.h"
 #include "settings/chiplist.h"
 #include "settings/installdir.h"
 #include "settings/param.h"
 #include "settings/switches.h"
+#include "smart/service_notice.h"
+#include "smart/smart_access.h"
 
 const char* const kTestBoard = R"({
   "os": "nt",
@@ -48,15 +54,33 @@ void MonitorTest::SetUp() {
   ChipList = {};
   TestMode = FanControlMode = DebugMode = false;
   AlarmsArmed = NewAlarm = AlarmShown = false;
-  MonitorDisks = {};
+  DiskList = {};
+  CloseSmart();
+  SmartRoute = SmartRouteKind::kNone;
+  // No disk of the machine is touched: a board brings its own, else there are none.
+  platform::SetDeviceBackend(emulator::MakeDiskBackend({}, false));
+  platform::ClearEmulatedPlatformId();
+  // Message boxes and notices are recorded instead of shown.
+  messageBoxes_.clear();
+  notices_ = 0;
+  platform::SetMessageBoxPresenter(
+      [this](std::string_view caption, std::string_view text, platform::MessageBoxIcon) {
+        messageBoxes_.push_back(std::string(caption) + ": " + std::string(text));
+      });
+  SetServiceNoticePresenter([this] { ++notices_; });
   ResetFanControlState();
   TMainForm::SetTrayAvailableOverride(0);
 }
 
 void MonitorTest::TearDown() {
   windows_ = {};
+  CloseSmart();
   CloseBusMutexes();
   platform::SetPortBackend(nullptr);
+  platform::SetDeviceBackend(nullptr);
+  platform::ClearEmulatedPlatformId();
+  platform::SetMessageBoxPresenter(nullptr);
+  SetServiceNoticePresenter(nullptr);
   TMainForm::SetTrayAvailableOverride(-1);
   TestMode = false;
   AlarmsArmed = NewAlarm = AlarmShown = false;

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include <string>
+#include <vector>
 
 #include "corvane/app.h"
 #include "tests/support/temp_root.h"
@@ -32,6 +33,9 @@ class MonitorTest : public TempRootTest {
 
   TempDir install_;
   MonitorWindows windows_;
+  // Message boxes ("caption: text") and service notices given so far.
+  std::vector<std::string> messageBoxes_;
+  int notices_ = 0;
 };
 
 // A W83627HF on the ISA pair: Sys 40 °C, Cpu 75 °C (over the default limit of
@@ -39,4 +43,6 @@ class MonitorTest : public TempRootTest {
 extern const char* const kTestBoard;
 
 // QStrings in failure messages as readable text.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}

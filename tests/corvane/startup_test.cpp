@@ -19,6 +19,7 @@
 #include "settings/defaults.h"
 #include "settings/param.h"
 #include "settings/switches.h"
+#include "smart/disklist.h"
 #include "tests/corvane/monitor_fixture.h"
 
 namespace {
@@ -173,7 +174,7 @@ TEST_F(StartupTest, TestModeBindsEverySensorSlotToTheFirstChipAndAssumesTwoDisks
       EXPECT_TRUE(m.ValueLabelOf(slot)->isVisibleTo(&m));
     }
   }
-  EXPECT_EQ(MonitorDisks.count, 2);
+  EXPECT_EQ(DiskList.DiskCount, 2);
   EXPECT_EQ(Param.Slots[kSlotHd0].Shown, 1);
   EXPECT_TRUE(m.ValueLabelOf(kSlotHd0)->isVisibleTo(&m));
   EXPECT_TRUE(m.ValueLabelOf(kSlotHd0 + 1)->isVisibleTo(&m));

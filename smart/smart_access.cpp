@@ -1,0 +1,310 @@
+#include "smart/smart_access.h"
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/last_error.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/service_manager.h"
+#include "platform/sleep.h"
+#include "platform/system.h"
+#include "settings/log.h"
+#include "settings/param.h"
+#include "smart/service_notice.h"
+#include "smartcmd/identify.h"
+#include "smartcmd/smart_command.h"
+
+TDiskList DiskList;
+SmartRouteKind SmartRoute = SmartRouteKind::kNone;
+
+namespace {
+
+constexpr std::uint32_t kServiceAccess = platform::kServiceQueryStatus | platform::kServiceUserDefinedControl;
+static_assert(kServiceAccess == 0x0104);
+// The system directory query's buffer holds 255 characters with the final NUL.
+constexpr std::size_t kSystemDirBuffer = 255;
+constexpr unsigned kRefreshWaitMs = 100;
+
+// What the monitor keeps for the run.
+struct SmartHandles {
+  platform::ServiceHandle service;
+  platform::DeviceHandle driver;
+  std::array<platform::DeviceHandle, kMaxDisks> drives;  // by drive number
+  std::string installDir;
+};
+
+SmartHandles& Kept() {
+  static SmartHandles handles;
+  return handles;
+}
+
+// One request and one answer buffer serve every command of the monitor.
+SmartBuffers& Buffers() {
+  static SmartBuffers buffers;
+  return buffers;
+}
+
+std::string DriveName(std::size_t n) {
+  return std::string(platform::kPhysicalDrivePrefix) + std::to_string(n);
+}
+
+// The temperature plus the slot's correction rounded up; a correction that is
+// not a number (a damaged settings file) adds nothing, and the sum stays
+// within 32 bits.
+std::int32_t Corrected(std::int32_t reading, std::size_t position) {
+  const double c = std::ceil(static_cast<double>(Param.Slots[kSlotHd0 + position].Correction));
+  if (std::isnan(c)) return reading;
+  const double sum = static_cast<double>(reading) + c;
+  constexpr double kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr double kMax = std::numeric_limits<std::int32_t>::max();
+  if (sum <= kMin) return std::numeric_limits<std::int32_t>::min();
+  if (sum >= kMax) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(sum);
+}
+
+// A temperature just read from the disk at a position.
+void StoreReading(std::size_t position, std::int32_t celsius) {
+  DiskList.DiskTemp[position] = Corrected(celsius, position);
+}
+
+// ENABLE, IDENTIFY (its texts go to position), READ DATA and the temperature
+// attribute, through the handle; false as soon as one of them fails.
+bool ReadNewDisk(platform::DeviceHandle& device, std::uint8_t drive, std::size_t position) {
+  SmartBuffers& buffers = Buffers();
+  if (!SmartCommand(device, SmartOp::kEnable, drive, kMonitorLengths, buffers)) return false;
+  if (!SmartCommand(device, SmartOp::kIdentify, drive, kMonitorLengths, buffers)) return false;
+  const IdentifyStrings texts = ReadIdentifyStrings(buffers.Data());
+  DiskList.DiskModel[position].Set(texts.model);
+  DiskList.DiskSerial[position].Set(texts.serial);
+  DiskList.DiskFirmware[position].Set(texts.firmware);
+  if (!SmartCommand(device, SmartOp::kReadData, drive, kMonitorLengths, buffers)) return false;
+  const auto celsius = FindTemperature(buffers.Data());
+  if (!celsius) return false;
+  StoreReading(position, *celsius);
+  return true;
+}
+
+// The disk at a position was found on a drive number.
+void AddDisk(std::uint8_t drive) {
+  DiskList.DriveNumber[DiskList.DriveCount] = drive;
+  ++DiskList.DriveCount;
+  ++DiskList.DiskCount;
+}
+
+// READ DATA for the disk at position k; true when its temperature was renewed.
+bool RefreshPosition(platform::DeviceHandle& device, std::size_t k) {
+  DiskList.DiskCount = static_cast<std::uint8_t>(k);
+  const std::uint8_t drive = DiskList.DriveNumber[k];
+  SmartBuffers& buffers = Buffers();
+  if (!SmartCommand(device, SmartOp::kReadData, drive, kMonitorLengths, buffers)) return false;
+  const auto celsius = FindTemperature(buffers.Data());
+  if (!celsius) return false;
+  StoreReading(k, *celsius);
+  return true;
+}
+
+std::size_t DriveCountInRange() {
+  return DiskList.DriveCount < kMaxDisks ? DiskList.DriveCount : kMaxDisks;
+}
+
+bool InitDriverRoute() {
+  SmartHandles& kept = Kept();
+  if (!kept.driver.Open(platform::kSmartVsdName)) {
+    std::string systemDir = platform::SystemDirectory();
+    if (systemDir.size() >= kSystemDirBuffer) systemDir.clear();  // does not fit the buffer
+    const std::string source = kept.installDir + "\\drv\\smartvsd.vxd";
+    const std::string dest = systemDir + "\\iosubsys\\smartvsd.vxd";
+    bool copied = false;
+    if (!systemDir.empty()) {
+      // The system's folders exist on any installed machine; a fresh root gets them here.
+      const std::filesystem::path to = platform::ToNativePath(dest);
+      std::error_code ec;
+      std::filesystem::create_directories(to.parent_path(), ec);
+      copied = std::filesystem::copy_file(platform::ToNativePath(source), to,
+                                          std::filesystem::copy_options::overwrite_existing, ec) &&
+               !ec;
+    }
+    if (!copied) {
+      platform::ShowMessageBox(kApplicationTitle, "Copy Error!\n\rSource : " + source + "\n\rDest : " + dest,
+                               platform::MessageBoxIcon::kWarning);
+      return false;
+    }
+    if (!kept.driver.Open(platform::kSmartVsdName)) return false;
+  }
+  SmartRoute = SmartRouteKind::kDriver;
+  return true;
+}
+
+bool InitServiceRoute() {
+  platform::ServiceManager scm;
+  if (!scm.Open(platform::kScManagerConnect)) return false;
+  LogWrite("Connect SCM OK");
+  platform::ServiceHandle service = scm.OpenService(kSmartServiceName, kServiceAccess);
+  scm.Close();
+  if (!service.IsOpen()) {
+    LogWrite("No service detected. SVC name=(corvanesvc)");
+    GiveServiceNotice();
+    return false;
+  }
+  platform::ServiceStatus status;
+  if (!service.QueryStatus(status)) {
+    LogWrite("Error QueryServiceStatus");
+    service.Close();
+    GiveServiceNotice();
+    return false;
+  }
+  if (status.dwCurrentState != platform::kServiceRunning) {
+    LogWrite("Error Service not running");
+    service.Close();
+    GiveServiceNotice();
+    return false;
+  }
+  LogWrite("Service detected");
+  Kept().service = std::move(service);
+  SmartRoute = SmartRouteKind::kService;
+  return true;
+}
+
+}  // namespace
+
+bool InitSmart(const std::string& installDir) {
+  CloseSmart();
+  SmartRoute = SmartRouteKind::kNone;
+  Kept().installDir = installDir;
+
+  platform::OsVersionInfo version;
+  version.dwOSVersionInfoSize = sizeof version;
+  platform::GetOsVersion(version);
+  if (version.dwPlatformId != platform::kPlatformWin32Nt) return InitDriverRoute();
+
+  platform::DeviceHandle first;
+  if (first.Open(DriveName(0))) {
+    LogWrite("Direct access allowed");
+    first.Close();
+    SmartRoute = SmartRouteKind::kDirect;
+    return true;
+  }
+  LogWrite("No direct access to disk");
+  if (platform::GetLastError() != platform::kErrorAccessDenied) return false;
+  return InitServiceRoute();
+}
+
+bool ScanDisks() {
+  DiskList.DriveCount = 0;
+  DiskList.DiskCount = 0;
+  bool result = false;
+  SmartHandles& kept = Kept();
+  switch (SmartRoute) {
+    case SmartRouteKind::kDriver:
+      // This driver answers for one disk only: the scan stops at the first.
+      for (std::uint8_t n = 0; n < kMaxDisks; ++n) {
+        if (!ReadNewDisk(kept.driver, n, DiskList.DiskCount)) continue;
+        AddDisk(n);
+        result = true;
+        break;
+      }
+      break;
+    case SmartRouteKind::kService: {
+      platform::ServiceStatus status;
+      if (!kept.service.Control(kSmartServiceScan, status)) {
+        platform::ShowMessageBox(kApplicationTitle, std::to_string(platform::GetLastError()),
+                                 platform::MessageBoxIcon::kNone);
+        return false;
+      }
+      result = ReadServiceRecord(kSysDataScanLength);
+      break;
+    }
+    case SmartRouteKind::kDirect:
+      for (std::uint8_t n = 0; n < kMaxDisks; ++n) {
+        platform::DeviceHandle device;
+        if (!device.Open(DriveName(n))) continue;
+        if (!ReadNewDisk(device, n, DiskList.DiskCount)) continue;  // closed on leaving
+        kept.drives[n] = std::move(device);
+        AddDisk(n);
+        result = true;
+      }
+      break;
+    case SmartRouteKind::kNone:
+      break;
+  }
+  return result;
+}
+
+bool RefreshDisks() {
+  if (DiskList.DriveCount == 0) return false;
+  bool result = false;
+  SmartHandles& kept = Kept();
+  switch (SmartRoute) {
+    case SmartRouteKind::kService: {
+      platform::ServiceStatus status;
+      if (!kept.service.Control(kSmartServiceRefresh, status)) return false;
+      platform::SleepMs(kRefreshWaitMs);
+      result = ReadServiceRecord(kSysDataRefreshLength);
+      break;
+    }
+    case SmartRouteKind::kDriver:
+    case SmartRouteKind::kDirect: {
+      const std::size_t count = DriveCountInRange();
+      for (std::size_t k = 0; k < count; ++k) {
+        platform::DeviceHandle* device = &kept.driver;
+        if (SmartRoute == SmartRouteKind::kDirect) {
+          const std::uint8_t drive = DiskList.DriveNumber[k];
+          if (drive >= kMaxDisks) continue;
+          device = &kept.drives[drive];
+        }
+        if (RefreshPosition(*device, k)) result = true;
+      }
+      DiskList.DiskCount = DiskList.DriveCount;
+      break;
+    }
+    case SmartRouteKind::kNone:
+      break;
+  }
+  return result;
+}
+
+void CloseSmart() {
+  SmartHandles& kept = Kept();
+  kept.service.Close();
+  kept.driver.Close();
+  for (platform::DeviceHandle& drive : kept.drives) drive.Close();
+}
+
+bool ReadServiceRecord(std::size_t capacity) {
+  platform::RegistryKey key;
+  if (key.Open(kSysDataKey, false, false) != platform::kErrorSuccess) return true;
+  std::vector<std::uint8_t> bytes;
+  const platform::WinError err = key.ReadBinary(kSysDataValue, bytes, capacity);
+  if (err == platform::kErrorMoreData || err == platform::kErrorInvalidDatatype) {
+    platform::ShowMessageBox(kApplicationTitle, kSysDataTypeError, platform::MessageBoxIcon::kError);
+    return false;
+  }
+  if (err != platform::kErrorSuccess) return true;
+  ReadSysData(DiskList, bytes);
+  // The service sends raw readings: each temperature the value carried gets
+  // its correction once.
+  for (std::size_t i = 0; i < kMaxDisks; ++i) {
+    if (bytes.size() >= kSysDataDiskTempOffset + 4 * (i + 1)) {
+      DiskList.DiskTemp[i] = Corrected(DiskList.DiskTemp[i], i);
+    }
+  }
+  return true;
+}
+
+bool ServiceHandleKept() {
+  return Kept().service.IsOpen();
+}
+
+bool DriverHandleOpen() {
+  return Kept().driver.IsOpen();
+}
+
+bool DriveHandleOpen(std::size_t drive) {
+  return drive < kMaxDisks && Kept().drives[drive].IsOpen();
+}
