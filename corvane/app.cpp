@@ -13,6 +13,7 @@
 #include "corvane/alarmform.h"
 #include "corvane/mainform.h"
 #include "corvane/message_box_qt.h"
+#include "options/optionsform.h"
 #include "display/labels.h"
 #include "hardware/exit_signals.h"
 #include "platform/system.h"
@@ -44,7 +45,8 @@ MonitorWindows CreateMonitorWindows() {
   MonitorWindows w;
   w.main = std::make_unique<TMainForm>();
   w.alarm = std::make_unique<TAlarmForm>();
-  // The options dialog and the service progress window join here with their work.
+  w.options = std::make_unique<TOptionsForm>(*w.main);
+  // The service progress window joins here with its work.
   return w;
 }
 

@@ -7,6 +7,7 @@
 class QApplication;
 class TAlarmForm;
 class TMainForm;
+class TOptionsForm;
 
 // The application object's settings for the monitor: its title "Corvane",
 // the screen size the defaults use, the locale's decimal separator, no
@@ -15,10 +16,11 @@ class TMainForm;
 void InitMonitorApplication(QApplication& app);
 
 // The long-lived windows, created in their order: the main window (its
-// creation is the start-up sequence), then the alarm window.
+// creation is the start-up sequence), the alarm window, the options dialog.
 struct MonitorWindows {
   std::unique_ptr<TMainForm> main;
   std::unique_ptr<TAlarmForm> alarm;
+  std::unique_ptr<TOptionsForm> options;
   MonitorWindows();
   MonitorWindows(MonitorWindows&&) noexcept;
   MonitorWindows& operator=(MonitorWindows&&) noexcept;

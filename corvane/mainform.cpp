@@ -27,6 +27,7 @@
 #include "hardware/fancontrol.h"
 #include "hardware/portio.h"
 #include "hardware/update.h"
+#include "options/optionsform.h"
 #include "settings/defaults.h"
 #include "settings/installdir.h"
 #include "settings/log.h"
@@ -173,9 +174,7 @@ void TMainForm::CreateMenu() {
   restore_ = menu_->addAction(MenuIcon(MenuIconKind::kRestore), "Restore", this, &TMainForm::N11Click);
   minimize_ = menu_->addAction(MenuIcon(MenuIconKind::kMinimize), "Minimize", this, &TMainForm::N21Click);
   menu_->addSeparator();
-  // The options dialog comes with its own work; until then the item is there, disabled.
-  settings_ = menu_->addAction(MenuIcon(MenuIconKind::kSettings), "Settings..");
-  settings_->setEnabled(false);
+  settings_ = menu_->addAction(MenuIcon(MenuIconKind::kSettings), "Settings..", this, &TMainForm::Settings1Click);
   about_ = menu_->addAction(MenuIcon(MenuIconKind::kAbout), "About..", this, &TMainForm::About1Click);
   menu_->addSeparator();
   // Service installation likewise.
@@ -462,6 +461,11 @@ void TMainForm::N21Click() {
     showMinimized();
   }
   SetDefaultItem(restore_);
+}
+
+void TMainForm::Settings1Click() {
+  // Opening again while open drops the pending edits as well.
+  if (OptionsForm != nullptr) OptionsForm->Open();
 }
 
 void TMainForm::About1Click() {

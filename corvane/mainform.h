@@ -54,6 +54,7 @@ class TMainForm : public QWidget {
   // Menu handlers.
   void N11Click();
   void N21Click();
+  void Settings1Click();
   void About1Click();
   void Exit1Click();
 

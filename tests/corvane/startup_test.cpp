@@ -124,7 +124,9 @@ TEST_F(StartupTest, StoredWindowSettingsAreApplied) {
   const Case cases[] = {
       {0, 0, 0, false, true, 1.0},
       {1, 1, 50, true, false, 127.0 / 255.0},
-      {2, 0, 100, false, false, 0.0},
+      // Beyond the slider's 94: the options dialog, created after the main
+      // window, fills its slider with the clamped 94 and previews that opacity.
+      {2, 0, 100, false, false, 15.0 / 255.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "WindowMode " << int(c.windowMode));

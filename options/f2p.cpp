@@ -1,0 +1,99 @@
+#include "options/f2p.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+
+#include "corvane/artwork.h"
+#include "corvane/mainform.h"
+#include "corvane/skinframe.h"
+#include "options/options_artwork.h"
+#include "options/widgets.h"
+#include "settings/param.h"
+#include "settings/settingsfile.h"
+
+namespace {
+
+constexpr int kWidth = 311;
+constexpr int kHeight = 128;
+constexpr int kBorder = 3;
+constexpr int kClientTop = TitleBar::kHeight + kBorder;
+
+QFrame* Rule(QWidget* parent, int x, int y) {
+  auto* rule = new QFrame(parent);
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFrameShadow(QFrame::Sunken);
+  rule->setGeometry(x, y, 229, 3);
+  return rule;
+}
+
+}  // namespace
+
+Tf2::Tf2(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setWindowTitle("Corvane");
+  setModal(true);
+  QFont f;
+  f.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial"});
+  f.setPixelSize(11);
+  setFont(f);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, kFormGrey);
+  pal.setColor(QPalette::WindowText, Qt::black);
+  setPalette(pal);
+  setFixedSize(kWidth, kHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr) {
+    const QRect desk = screen->geometry();
+    move(desk.left() + (desk.width() - kWidth) / 2, desk.top() + (desk.height() - kHeight) / 2);
+  }
+
+  auto* title = new TitleBar("Corvane", false, this);
+  title->setGeometry(0, 0, kWidth, TitleBar::kHeight);
+  connect(title, &TitleBar::closeClicked, this, &QDialog::reject);
+  auto* client = new QWidget(this);
+  client->setGeometry(kBorder, kClientTop, kWidth - 2 * kBorder, kHeight - kClientTop - kBorder);
+
+  auto* image1 = new QLabel(client);
+  image1->setGeometry(7, 6, 32, 32);
+  image1->setPixmap(WarningPicture());
+  Rule(client, 54, 8);
+  Rule(client, 52, 59);
+
+  memo1_ = new QPlainTextEdit(client);
+  memo1_->setReadOnly(true);
+  memo1_->setFrameShape(QFrame::NoFrame);
+  memo1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo1_->setGeometry(48, 22, 249, 33);
+  memo1_->document()->setDocumentMargin(0);
+  QPalette memoPal = memo1_->palette();
+  memoPal.setColor(QPalette::Base, kFormGrey);
+  memo1_->setPalette(memoPal);
+  memo1_->setPlainText(
+      "   Attention!  This option for advanced users only!\n"
+      "You can damage a computer at not correct settings.");
+
+  checkBox1_ = new QCheckBox("Do not show me again", client);
+  checkBox1_->setGeometry(72, 71, 136, 17);
+
+  okButton_ = new FlatButton("OK", client);
+  okButton_->setGeometry(222, 67, 65, 25);
+  if (OsVersion.dwPlatformId == platform::kPlatformWin32Nt) okButton_->setIcon(OkGlyph());
+  connect(okButton_, &QPushButton::clicked, this, &Tf2::glSpeedButton1Click);
+}
+
+void Tf2::glSpeedButton1Click() {
+  if (checkBox1_->isChecked() && Param.ShowFanWarning != 0) {
+    Param.ShowFanWarning = 0;
+    SaveSettings();
+  }
+  accept();
+}
+
+void Tf2::paintEvent(QPaintEvent*) {
+  PaintWindowBorder(*this);
+}

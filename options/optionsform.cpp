@@ -1,0 +1,310 @@
+#include "options/optionsform.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPalette>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+#include "corvane/artwork.h"
+#include "corvane/mainform.h"
+#include "corvane/skinframe.h"
+#include "hardware/fancontrol.h"
+#include "hardware/update.h"
+#include "options/disk_view.h"
+#include "options/general_page_logic.h"
+#include "options/options_artwork.h"
+#include "options/qtext.h"
+#include "options/widgets.h"
+#include "platform/system.h"
+#include "settings/defaults.h"
+#include "settings/settingsfile.h"
+
+TOptionsForm* OptionsForm = nullptr;
+
+namespace {
+
+constexpr int kWidth = 524;
+constexpr int kHeight = 288;
+// The client area lies inside the drawn frame: below the title bar, 3 pixels in.
+constexpr int kBorder = 3;
+constexpr int kClientTop = TitleBar::kHeight + kBorder;
+// The system's error number when a window to re-parent under does not exist.
+constexpr int kErrorInvalidWindowHandle = 1400;
+constexpr int kMinTimerSeconds = 1;
+constexpr int kMaxTimerSeconds = 24 * 60 * 60;
+
+std::function<void(const QString&)> ErrorBoxHook;
+std::function<WindowHandle()> ProgmanFinder;
+
+QFont DialogFont() {
+  QFont f;
+  f.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial"});
+  f.setPixelSize(11);
+  return f;
+}
+
+int TimerMs(std::int32_t seconds) {
+  return std::clamp(seconds, kMinTimerSeconds, kMaxTimerSeconds) * 1000;
+}
+
+WindowHandle FindProgman() {
+  if (ProgmanFinder) return ProgmanFinder();
+  return FindTopLevelWindow("Progman", "Program Manager");
+}
+
+void ShowErrorBox(QWidget* parent, const QString& text) {
+  if (ErrorBoxHook) {
+    ErrorBoxHook(text);
+    return;
+  }
+  QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), text);
+}
+
+bool NtFamily() {
+  return OsVersion.dwPlatformId == platform::kPlatformWin32Nt;
+}
+
+}  // namespace
+
+void CopyToTempParam() {
+  TempParam = Param;
+}
+
+void CopyFromTempParam() {
+  Param = TempParam;
+}
+
+void TOptionsForm::SetErrorBoxHook(std::function<void(const QString&)> hook) {
+  ErrorBoxHook = std::move(hook);
+}
+
+void TOptionsForm::SetProgmanFinder(std::function<WindowHandle()> finder) {
+  ProgmanFinder = std::move(finder);
+}
+
+TOptionsForm::TOptionsForm(TMainForm& main, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), main_(main) {
+  setWindowTitle("Corvane");
+  setWindowIcon(AppIcon());
+  setFont(DialogFont());
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, kFormGrey);
+  pal.setColor(QPalette::WindowText, Qt::black);
+  setPalette(pal);
+  setFixedSize(kWidth, kHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr) {
+    const QRect desk = screen->geometry();
+    move(desk.left() + (desk.width() - kWidth) / 2, desk.top() + (desk.height() - kHeight) / 2);
+  }
+  CreateFrame();
+  CreateTree();
+  CreateGeneralPage();
+  CreateSensorPage();
+  FormCreate();
+  OptionsForm = this;
+}
+
+TOptionsForm::~TOptionsForm() {
+  if (OptionsForm == this) OptionsForm = nullptr;
+}
+
+void TOptionsForm::CreateFrame() {
+  title_ = new TitleBar("Corvane", false, this);
+  title_->setGeometry(0, 0, kWidth, TitleBar::kHeight);
+  connect(title_, &TitleBar::closeClicked, this, &QWidget::hide);
+  client_ = new QWidget(this);
+  client_->setGeometry(kBorder, kClientTop, kWidth - 2 * kBorder, kHeight - kClientTop - kBorder);
+
+  groupBox1_ = new QGroupBox(client_);
+  groupBox1_->setGeometry(152, 3, 353, 222);
+  label1_ = new QLabel(groupBox1_);
+  label1_->move(16, 24);
+  label1_->resize(300, 13);
+
+  resetButton_ = new FlatButton("Reset to default", client_);
+  resetButton_->setGeometry(232, 232, 111, 25);
+  cancelButton_ = new FlatButton("Cancel", client_);
+  cancelButton_->setGeometry(352, 232, 73, 25);
+  cancelButton_->setIcon(CancelGlyph());
+  okButton_ = new FlatButton("OK", client_);
+  okButton_->setGeometry(432, 232, 73, 25);
+  okButton_->setIcon(OkGlyph());
+  connect(okButton_, &QPushButton::clicked, this, &TOptionsForm::glSpeedButton1Click);
+  connect(cancelButton_, &QPushButton::clicked, this, &TOptionsForm::glSpeedButton2Click);
+  connect(resetButton_, &QPushButton::clicked, this, &TOptionsForm::glSpeedButton3Click);
+}
+
+void TOptionsForm::CreateTree() {
+  tree_ = new QTreeWidget(client_);
+  tree_->setGeometry(8, 8, 137, 217);
+  tree_->setHeaderHidden(true);
+  tree_->setIndentation(19);
+  tree_->setIconSize(QSize(16, 16));
+  tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tree_->setRootIsDecorated(true);
+  for (std::size_t r = 0; r < kTreeRootCount; ++r) {
+    const auto root = static_cast<TreeRoot>(r);
+    auto* item = new QTreeWidgetItem(tree_, QStringList(RootText(root)));
+    item->setIcon(0, QIcon(TreeImage(RootImage(root))));
+    roots_[r] = item;
+  }
+  // Only a mouse click changes the page; moving the selection by keyboard does not.
+  connect(tree_, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
+}
+
+void TOptionsForm::FormCreate() {
+  // 1
+  if (!NtFamily()) {
+    okButton_->setIcon(QIcon());
+    cancelButton_->setIcon(QIcon());
+  }
+  // 2-4
+  CopyToTempParam();
+  groupBox3_->hide();
+  groupBox1_->hide();
+  groupBox2_->show();
+  const int disks = OptionsDiskCount();
+  counts_ = ComputeKindCounts(disks);
+  // 5: Fans, then Voltages, then Temperatures.
+  const TreeChildren children = BuildTreeChildren(TempParam, disks);
+  const auto add = [](QTreeWidgetItem* root, const std::vector<TreeNode>& nodes) {
+    for (const TreeNode& n : nodes) {
+      auto* item = new QTreeWidgetItem(root, QStringList(QString::fromStdString(n.text)));
+      item->setIcon(0, QIcon(TreeImage(n.image)));
+    }
+  };
+  add(Root(TreeRoot::kFans), children.fans);
+  add(Root(TreeRoot::kVoltages), children.voltages);
+  add(Root(TreeRoot::kTemperatures), children.temperatures);
+  // 6
+  ShowMainOptions();
+}
+
+QTreeWidgetItem* TOptionsForm::FindNode(const QString& text) const {
+  const QList<QTreeWidgetItem*> found = tree_->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+  return found.isEmpty() ? nullptr : found.front();
+}
+
+void TOptionsForm::Open() {
+  CopyToTempParam();
+  // The General page is the one shown at every opening.
+  HideAllPages();
+  ShowMainOptions();
+  show();
+  raise();
+  activateWindow();
+}
+
+void TOptionsForm::HideAllPages() {
+  groupBox1_->hide();
+  groupBox2_->hide();
+  groupBox3_->hide();
+}
+
+void TOptionsForm::TreeView1Click() {
+  QTreeWidgetItem* node = tree_->currentItem();
+  if (node == nullptr) return;
+  HideAllPages();
+  QTreeWidgetItem* parentNode = node->parent();
+  if (parentNode == nullptr) {
+    const auto r = static_cast<std::size_t>(std::find(roots_.begin(), roots_.end(), node) - roots_.begin());
+    if (r >= kTreeRootCount) return;
+    const auto root = static_cast<TreeRoot>(r);
+    if (root == TreeRoot::kGeneral) {
+      ShowMainOptions();
+      return;
+    }
+    groupBox1_->setTitle(RootText(root));
+    label1_->setText(QString::fromStdString(GroupPageLabel(root, counts_)));
+    groupBox1_->show();
+    return;
+  }
+  const auto r = static_cast<std::size_t>(std::find(roots_.begin(), roots_.end(), parentNode) - roots_.begin());
+  const std::string text = node->text(0).toStdString();
+  const auto slot = SlotOfNodeText(text);
+  if (r >= kTreeRootCount || !slot) return;
+  kind_ = PageKindOfNode(static_cast<TreeRoot>(r), text);
+  slot_ = *slot;
+  fanRecord_ = FanRecordOfSlot(*slot).value_or(0);
+  FillSensorPage(text);
+}
+
+void TOptionsForm::SetMainOpacity(std::int32_t alpha) {
+  main_.setWindowOpacity(OpacityFromAlpha(alpha) / 255.0);
+}
+
+void TOptionsForm::glSpeedButton1Click() {
+  // 1: fan outputs back to full speed before the new settings apply.
+  RestoreFans();
+  // 2: the dialog never edits these; the warning windows may have cleared them.
+  TempParam.ShowServiceNotice = Param.ShowServiceNotice;
+  TempParam.ShowFanWarning = Param.ShowFanWarning;
+  // 3-8
+  CopyFromTempParam();
+  SaveSettings();
+  OptionsRefreshDisks();
+  UpdateCycle();
+  main_.ArrangeSensors();
+  main_.ShowTray();
+  // 9
+  main_.Timer(2)->setInterval(TimerMs(Param.SensorInterval));
+  main_.Timer(3)->setInterval(TimerMs(Param.DiskInterval));
+  // 10-14
+  ApplyWindowMode();
+  // 15
+  hide();
+}
+
+void TOptionsForm::ApplyWindowMode() {
+  const bool wasShown = main_.isVisible() && !main_.isMinimized();
+  main_.hide();
+  SetParentWindow(main_, SavedParent);
+  if (Param.WindowMode == 2) ChangeWindowFlag(main_, Qt::WindowStaysOnTopHint, false);
+  if (Param.WindowMode == 1) ChangeWindowFlag(main_, Qt::WindowStaysOnTopHint, true);
+  // The frame is drawn by the window itself: drawing it anew re-applies it.
+  main_.update();
+  if (Param.WindowMode == 0) {
+    ProgmanWindow = FindProgman();
+    if (ProgmanWindow == kNoWindow) {
+      ShowErrorBox(this, QString::number(kErrorInvalidWindowHandle));
+    } else {
+      SetParentWindow(main_, ProgmanWindow);
+    }
+    main_.update();
+  }
+  if (wasShown) main_.show();
+}
+
+void TOptionsForm::glSpeedButton2Click() {
+  SetMainOpacity(Param.Alpha);
+  hide();
+}
+
+void TOptionsForm::glSpeedButton3Click() {
+  ResetDefaults();
+  SetMainOpacity(Param.Alpha);
+  OptionsRefreshDisks();
+  UpdateCycle();
+  main_.ArrangeSensors();
+  hide();
+  RestoreFans();
+}
+
+void TOptionsForm::closeEvent(QCloseEvent* event) {
+  // The close box only hides the dialog; a previewed opacity stays.
+  event->ignore();
+  hide();
+}
+
+void TOptionsForm::paintEvent(QPaintEvent*) {
+  PaintWindowBorder(*this);
+}

@@ -1,0 +1,95 @@
+#include "options/widgets.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+
+namespace {
+
+const QColor kSilver(192, 192, 192);
+const QColor kActiveFace(0xDD, 0xDD, 0xDD);
+
+QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow) {
+  auto* b = new QToolButton(parent);
+  b->setArrowType(arrow);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setAutoRepeat(true);
+  return b;
+}
+
+}  // namespace
+
+FlatButton::FlatButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+  QFont f = font();
+  f.setBold(true);
+  setFont(f);
+  setFlat(true);
+  setFocusPolicy(Qt::NoFocus);
+  setIconSize(QSize(16, 16));
+}
+
+void FlatButton::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QPushButton::enterEvent(event);
+}
+
+void FlatButton::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QPushButton::leaveEvent(event);
+}
+
+void FlatButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), hovered_ || isDown() ? kActiveFace : kSilver);
+  p.setPen(Qt::black);
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  const QString caption = text();
+  const QFontMetrics fm(font());
+  const int textWidth = fm.horizontalAdvance(caption);
+  const bool glyph = !icon().isNull();
+  const int glyphWidth = glyph ? iconSize().width() + 4 : 0;
+  int x = (width() - textWidth - glyphWidth) / 2;
+  if (glyph) {
+    const QPixmap pm = icon().pixmap(iconSize(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    p.drawPixmap(x, (height() - iconSize().height()) / 2, pm);
+    x += glyphWidth;
+  }
+  if (isDown()) x += 1;
+  p.setPen(isEnabled() ? Qt::black : Qt::gray);
+  p.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, caption);
+}
+
+SpinPair::SpinPair(QWidget* parent) : QWidget(parent) {
+  up_ = MakeArrow(this, Qt::UpArrow);
+  down_ = MakeArrow(this, Qt::DownArrow);
+  connect(up_, &QToolButton::clicked, this, &SpinPair::upClicked);
+  connect(down_, &QToolButton::clicked, this, &SpinPair::downClicked);
+}
+
+void SpinPair::resizeEvent(QResizeEvent*) {
+  const int half = height() / 2;
+  up_->setGeometry(0, 0, width(), half);
+  down_->setGeometry(0, half, width(), height() - half);
+}
+
+ColorSwatch::ColorSwatch(QWidget* parent) : QLabel(parent) {
+  setCursor(Qt::PointingHandCursor);
+}
+
+void ColorSwatch::SetColor(const QColor& color) {
+  color_ = color;
+  update();
+}
+
+void ColorSwatch::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+}
+
+void ColorSwatch::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), color_);
+  p.setPen(Qt::black);
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+}

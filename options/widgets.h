@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+class QToolButton;
+
+// Small controls of the options dialog and its warning window.
+
+// A flat button with a bold caption, a silver face that lightens to 0xDDDDDD
+// under the mouse, a black frame and an optional glyph left of the caption.
+class FlatButton : public QPushButton {
+  Q_OBJECT
+ public:
+  FlatButton(const QString& caption, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  bool hovered_ = false;
+};
+
+// An up/down pair of arrow buttons beside a read-only text box; each half
+// has its own signal.
+class SpinPair : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SpinPair(QWidget* parent);
+  QToolButton* UpButton() const { return up_; }
+  QToolButton* DownButton() const { return down_; }
+
+ signals:
+  void upClicked();
+  void downClicked();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QToolButton* up_ = nullptr;
+  QToolButton* down_ = nullptr;
+};
+
+// A colour swatch with a hand cursor that reports clicks.
+class ColorSwatch : public QLabel {
+  Q_OBJECT
+ public:
+  explicit ColorSwatch(QWidget* parent);
+  void SetColor(const QColor& color);
+  QColor Color() const { return color_; }
+
+ signals:
+  void clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor color_;
+};

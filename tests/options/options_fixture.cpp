@@ -1,0 +1,59 @@
+#include "tests/options/options_fixture.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "corvane/mainform.h"
+#include "settings/param.h"
+
+void OptionsTest::SetUp() {
+  MonitorTest::SetUp();
+  TOptionsForm::SetErrorBoxHook(nullptr);
+  TOptionsForm::SetProgmanFinder(nullptr);
+}
+
+void OptionsTest::TearDown() {
+  TOptionsForm::SetErrorBoxHook(nullptr);
+  TOptionsForm::SetProgmanFinder(nullptr);
+  MonitorTest::TearDown();
+}
+
+void OptionsTest::OpenDialog() {
+  windows_.main->Settings1Click();
+}
+
+void OptionsTest::Click(const QString& node) {
+  QTreeWidgetItem* item = Dialog().FindNode(node);
+  ASSERT_NE(item, nullptr) << node.toStdString();
+  QTreeWidget* tree = Dialog().Tree();
+  tree->scrollToItem(item);
+  const QRect r = tree->visualItemRect(item);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+  ASSERT_EQ(tree->currentItem(), item);
+}
+
+void OptionsTest::WhenModal(std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) {
+      WhenModal(act);
+      return;
+    }
+    act(modal);
+  });
+}
+
+QStringList OptionsTest::Children(TreeRoot root) const {
+  QStringList texts;
+  QTreeWidgetItem* r = Dialog().Root(root);
+  for (int i = 0; i < r->childCount(); ++i) texts << r->child(i)->text(0);
+  return texts;
+}
+
+ParamRecord OptionsTest::StoredSettings() const {
+  ParamRecord stored;
+  DeserializeParam(ReadFileBytes(SettingsFile()), stored);
+  return stored;
+}

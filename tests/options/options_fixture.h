@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <string>
+
+#include "options/optionsform.h"
+#include "tests/corvane/monitor_fixture.h"
+
+class QTreeWidgetItem;
+
+// The monitor started on an emulated board with its options dialog; runs
+// under QT_QPA_PLATFORM=offscreen.
+class OptionsTest : public MonitorTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TOptionsForm& Dialog() const { return *windows_.options; }
+  // The "Settings.." command.
+  void OpenDialog();
+  // A mouse click on the tree node with this text.
+  void Click(const QString& node);
+  // Runs `act` on the next modal window once it is up (the fan-control
+  // warning, the colour dialog), while the caller's handler waits for it.
+  static void WhenModal(std::function<void(QWidget*)> act);
+  // The children of a root, in order.
+  QStringList Children(TreeRoot root) const;
+  ParamRecord StoredSettings() const;
+};
