@@ -1,14 +1,20 @@
 #include "options/disk_view.h"
 
-#include "corvane/mainform.h"
+#include <algorithm>
 
-// The disks as the main window knows them.
+#include "smart/disklist.h"
+#include "smart/smart_access.h"
+
 int OptionsDiskCount() {
-  return MonitorDisks.count;
+  return std::min<int>(DiskList.DiskCount, static_cast<int>(kMaxDisks));
 }
 
-std::string OptionsDiskModel(int) {
-  return {};
+std::string OptionsDiskModel(int position) {
+  // A disk slot's Chip comes from settings.dat and may name any position.
+  if (position < 0 || position >= static_cast<int>(kMaxDisks)) return {};
+  return DiskList.DiskModel[static_cast<std::size_t>(position)].Text();
 }
 
-void OptionsRefreshDisks() {}
+void OptionsRefreshDisks() {
+  RefreshDisks();
+}

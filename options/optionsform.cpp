@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
@@ -23,9 +22,11 @@
 #include "options/options_artwork.h"
 #include "options/qtext.h"
 #include "options/widgets.h"
+#include "platform/message_box.h"
 #include "platform/system.h"
 #include "settings/defaults.h"
 #include "settings/settingsfile.h"
+#include "smart/smart_access.h"
 
 TOptionsForm* OptionsForm = nullptr;
 
@@ -41,7 +42,6 @@ constexpr int kErrorInvalidWindowHandle = 1400;
 constexpr int kMinTimerSeconds = 1;
 constexpr int kMaxTimerSeconds = 24 * 60 * 60;
 
-std::function<void(const QString&)> ErrorBoxHook;
 std::function<WindowHandle()> ProgmanFinder;
 
 QFont DialogFont() {
@@ -60,14 +60,6 @@ WindowHandle FindProgman() {
   return FindTopLevelWindow("Progman", "Program Manager");
 }
 
-void ShowErrorBox(QWidget* parent, const QString& text) {
-  if (ErrorBoxHook) {
-    ErrorBoxHook(text);
-    return;
-  }
-  QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), text);
-}
-
 bool NtFamily() {
   return OsVersion.dwPlatformId == platform::kPlatformWin32Nt;
 }
@@ -80,10 +72,6 @@ void CopyToTempParam() {
 
 void CopyFromTempParam() {
   Param = TempParam;
-}
-
-void TOptionsForm::SetErrorBoxHook(std::function<void(const QString&)> hook) {
-  ErrorBoxHook = std::move(hook);
 }
 
 void TOptionsForm::SetProgmanFinder(std::function<WindowHandle()> finder) {
@@ -275,7 +263,8 @@ void TOptionsForm::ApplyWindowMode() {
   if (Param.WindowMode == 0) {
     ProgmanWindow = FindProgman();
     if (ProgmanWindow == kNoWindow) {
-      ShowErrorBox(this, QString::number(kErrorInvalidWindowHandle));
+      platform::ShowMessageBox(kApplicationTitle, std::to_string(kErrorInvalidWindowHandle),
+                               platform::MessageBoxIcon::kNone);
     } else {
       SetParentWindow(main_, ProgmanWindow);
     }

@@ -87,8 +87,6 @@ class TOptionsForm : public QWidget {
   void RadioButton6Click();
   void Label12Click();
 
-  // The error box of a failed move onto the desktop; tests may catch it.
-  static void SetErrorBoxHook(std::function<void(const QString&)> hook);
   // Finds the desktop's program manager; tests may pretend it is missing.
   static void SetProgmanFinder(std::function<WindowHandle()> finder);
 

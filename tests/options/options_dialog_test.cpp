@@ -19,6 +19,7 @@
 #include "settings/param.h"
 #include "settings/settingsfile.h"
 #include "settings/switches.h"
+#include "smart/disklist.h"
 #include "tests/options/options_fixture.h"
 
 namespace {
@@ -38,8 +39,7 @@ class OptionsDialogTest : public OptionsTest {};
 TEST_F(OptionsDialogTest, TreeOnAMachineWithoutChips) {
   for (const int disks : {0, 2}) {
     SCOPED_TRACE(disks);
-    UseBoard(kNoChipBoard);
-    MonitorDisks.count = disks;
+    UseBoardWithDisks(kNoChipBoard, disks);
     Start();
     QStringList roots;
     for (int i = 0; i < Dialog().Tree()->topLevelItemCount(); ++i) roots << Dialog().Tree()->topLevelItem(i)->text(0);
@@ -67,8 +67,7 @@ TEST_F(OptionsDialogTest, TreeOnAMachineWithoutChips) {
 }
 
 TEST_F(OptionsDialogTest, SixDisksFollowTheBoundBoardTemperatures) {
-  UseBoard(kTestBoard);
-  MonitorDisks.count = 6;
+  UseBoardWithDisks(kTestBoard, 6);
   Start();
   EXPECT_EQ(Children(TreeRoot::kTemperatures),
             QStringList({"Cpu", "Sys", "Aux", "HD0", "HD1", "HD2", "HD3", "HD4", "HD5"}));
@@ -163,13 +162,11 @@ TEST_F(OptionsDialogTest, OkAppliesEachWindowMode) {
 TEST_F(OptionsDialogTest, OkWithoutTheDesktopWindowShowsTheErrorCode) {
   UseBoard(kTestBoard);
   Start();
-  QStringList boxes;
-  TOptionsForm::SetErrorBoxHook([&boxes](const QString& text) { boxes << text; });
   TOptionsForm::SetProgmanFinder([] { return kNoWindow; });
   OpenDialog();
   Dialog().ModeButton(0)->click();
   Dialog().OkButton()->click();
-  EXPECT_EQ(boxes, QStringList({"1400"}));
+  EXPECT_EQ(messageBoxes_, std::vector<std::string>({"Corvane: 1400"}));
   // The remaining steps still ran.
   EXPECT_FALSE(Dialog().isVisible());
   EXPECT_EQ(GetParentWindow(*windows_.main), kNoWindow);
@@ -201,6 +198,29 @@ TEST_F(OptionsDialogTest, ResetThenCancelLeavesTheSettingsFile) {
   EXPECT_EQ(Param.SensorInterval, 5);
 }
 
+TEST_F(OptionsDialogTest, HardDiskPageListsTheBoundDisksModel) {
+  UseBoardWithDisks(kTestBoard, 3);
+  Start();
+  ASSERT_EQ(DiskList.DiskCount, 3);
+  OpenDialog();
+  Click("HD2");
+  EXPECT_EQ(Dialog().SensorPage()->title(), "Temperatures (HD2)");
+  EXPECT_EQ(Dialog().SensorBox()->count(), 1);
+  EXPECT_EQ(Dialog().SensorBox()->currentText(), "MODEL 2");
+  EXPECT_FALSE(Dialog().SensorBox()->isEnabled());
+  EXPECT_EQ(Dialog().SensorBox()->palette().color(QPalette::Base), QColor(0xCB, 0xCB, 0xCB));
+  // A binding from settings.dat that names another disk shows that disk; one
+  // beyond the list shows nothing rather than reading past it.
+  TempParam.Slots[kSlotHd0 + 2].Chip = 0;
+  Click("HD1");
+  Click("HD2");
+  EXPECT_EQ(Dialog().SensorBox()->currentText(), "MODEL 0");
+  TempParam.Slots[kSlotHd0 + 2].Chip = 200;
+  Click("HD1");
+  Click("HD2");
+  EXPECT_EQ(Dialog().SensorBox()->currentText(), "");
+}
+
 TEST_F(OptionsDialogTest, LimitStepsOnFanAndTemperaturePages) {
   UseBoard(kTestBoard);
   Start();
@@ -225,8 +245,7 @@ TEST_F(OptionsDialogTest, LimitStepsOnFanAndTemperaturePages) {
 }
 
 TEST_F(OptionsDialogTest, VoltageCorrectionStepsAfterAHardDiskPage) {
-  UseBoard(kTestBoard);
-  MonitorDisks.count = 1;
+  UseBoardWithDisks(kTestBoard, 1);
   Start();
   OpenDialog();
   Click("HD0");

@@ -5,19 +5,28 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <nlohmann/json.hpp>
+
 #include "corvane/mainform.h"
 #include "settings/param.h"
 
 void OptionsTest::SetUp() {
   MonitorTest::SetUp();
-  TOptionsForm::SetErrorBoxHook(nullptr);
   TOptionsForm::SetProgmanFinder(nullptr);
 }
 
 void OptionsTest::TearDown() {
-  TOptionsForm::SetErrorBoxHook(nullptr);
   TOptionsForm::SetProgmanFinder(nullptr);
   MonitorTest::TearDown();
+}
+
+void OptionsTest::UseBoardWithDisks(const std::string& json, int disks) {
+  nlohmann::json board = nlohmann::json::parse(json);
+  board["disks"] = nlohmann::json::array();
+  for (int k = 0; k < disks; ++k) {
+    board["disks"].push_back({{"drive", k}, {"model", "MODEL " + std::to_string(k)}, {"temperature", 30 + k}});
+  }
+  UseBoard(board.dump());
 }
 
 void OptionsTest::OpenDialog() {

@@ -18,6 +18,8 @@ class OptionsTest : public MonitorTest {
   void TearDown() override;
 
   TOptionsForm& Dialog() const { return *windows_.options; }
+  // A board with `disks` emulated disks at drives 0, 1, ..., models "MODEL k".
+  void UseBoardWithDisks(const std::string& json, int disks);
   // The "Settings.." command.
   void OpenDialog();
   // A mouse click on the tree node with this text.
