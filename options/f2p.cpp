@@ -32,8 +32,7 @@ QFrame* Rule(QWidget* parent, int x, int y) {
 
 }  // namespace
 
-Tf2::Tf2(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+Tf2::Tf2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setWindowTitle("Corvane");
   setModal(true);
   QFont f;
@@ -65,6 +64,7 @@ Tf2::Tf2(QWidget* parent)
 
   memo1_ = new QPlainTextEdit(client);
   memo1_->setReadOnly(true);
+  memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
   memo1_->setFrameShape(QFrame::NoFrame);
   memo1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -55,9 +55,15 @@ void TOptionsForm::CreateGeneralPage() {
   radioButton1_ = AddRadio("On desktop", mode, 16, 16);
   radioButton2_ = AddRadio("Always on top", mode, 16, 40);
   radioButton3_ = AddRadio("Normal", mode, 16, 64);
-  connect(radioButton1_, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton1Click(); });
-  connect(radioButton2_, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton2Click(); });
-  connect(radioButton3_, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton3Click(); });
+  connect(radioButton1_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) RadioButton1Click();
+  });
+  connect(radioButton2_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) RadioButton2Click();
+  });
+  connect(radioButton3_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) RadioButton3Click();
+  });
 
   QGroupBox* intervals = AddGroup("Refresh interval (sec)", groupBox2_, 160, 84, 185, 89);
   auto* label2 = new QLabel("Hard disks :", intervals);
@@ -97,8 +103,12 @@ void TOptionsForm::CreateGeneralPage() {
   radioButton6_->setFixedWidth(76);
   radioButton7_ = AddRadio("Fahrenheit", tray, 104, 38);
   radioButton7_->setFixedWidth(76);
-  connect(radioButton6_, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton6Click(); });
-  connect(radioButton7_, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton6Click(); });
+  connect(radioButton6_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) RadioButton6Click();
+  });
+  connect(radioButton7_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) RadioButton6Click();
+  });
   auto* label11 = new QLabel("Color :", tray);
   label11->move(8, 44);
   label12_ = new ColorSwatch(tray);
@@ -111,8 +121,12 @@ void TOptionsForm::CreateGeneralPage() {
   radioButton5_ = AddRadio("Simple", display, 16, 40);
   radioButton4_->setAutoExclusive(false);
   radioButton5_->setAutoExclusive(false);
-  connect(radioButton4_, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton4Click(); });
-  connect(radioButton5_, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton5Click(); });
+  connect(radioButton4_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) RadioButton4Click();
+  });
+  connect(radioButton5_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) RadioButton5Click();
+  });
   display->hide();
 }
 
@@ -156,8 +170,8 @@ void TOptionsForm::ShowMainOptions() {
     trackBar1_->setEnabled(false);
   }
   // 9-11
-  comboBox4_->setCurrentIndex(TempParam.TraySource >= 16 && TempParam.TraySource <= 18 ? TempParam.TraySource - 16
-                                                                                       : -1);
+  comboBox4_->setCurrentIndex(
+      TempParam.TraySource >= 16 && TempParam.TraySource <= 18 ? TempParam.TraySource - 16 : -1);
   if (TempParam.Fahrenheit != 0) {
     radioButton7_->setChecked(true);
   } else {

@@ -122,8 +122,8 @@ void DrawDisk(QPainter& p) {
   p.drawRect(QRectF(11, 10, 2, 1.5));
 }
 
-constexpr std::array<Painter, 9> kPainters = {DrawGeneral, DrawTemperatures, DrawVoltages, DrawFans, DrawUnused,
-                                             DrawCpu,     DrawSys,          DrawAux,      DrawDisk};
+constexpr std::array<Painter, 9> kPainters = {
+    DrawGeneral, DrawTemperatures, DrawVoltages, DrawFans, DrawUnused, DrawCpu, DrawSys, DrawAux, DrawDisk};
 
 QPixmap Canvas(int size, void (*draw)(QPainter&, int)) {
   QPixmap pm(size, size);

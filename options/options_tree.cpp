@@ -7,9 +7,10 @@
 
 namespace {
 
-constexpr std::array<const char*, kTreeRootCount> kRootTexts = {"General", "Temperatures", "Voltages", "Fans"};
+constexpr std::array<const char*, kTreeRootCount> kRootTexts = {"General", "Temperatures", "Voltages",
+                                                                "Fans"};
 constexpr std::array<int, kTreeRootCount> kRootImages = {kImageGeneral, kImageTemperatures, kImageVoltages,
-                                                        kImageFans};
+                                                         kImageFans};
 // Images of the Cpu, Sys and Aux nodes.
 constexpr std::array<int, 3> kBoardTempImages = {kImageCpu, kImageSys, kImageAux};
 

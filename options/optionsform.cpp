@@ -216,7 +216,8 @@ void TOptionsForm::TreeView1Click() {
     groupBox1_->show();
     return;
   }
-  const auto r = static_cast<std::size_t>(std::find(roots_.begin(), roots_.end(), parentNode) - roots_.begin());
+  const auto r =
+      static_cast<std::size_t>(std::find(roots_.begin(), roots_.end(), parentNode) - roots_.begin());
   const std::string text = node->text(0).toStdString();
   const auto slot = SlotOfNodeText(text);
   if (r >= kTreeRootCount || !slot) return;

@@ -43,7 +43,7 @@ std::string SensorGroupCaption(PageKind kind, std::uint8_t chip, std::uint8_t se
 struct ChipChoices {
   std::vector<std::size_t> chips;  // ChipList indexes
   std::vector<std::string> names;
-  std::optional<int> selected;     // the position of the slot's chip, if offered
+  std::optional<int> selected;  // the position of the slot's chip, if offered
 };
 ChipChoices ChipChoicesFor(PageKind kind, std::uint8_t chip);
 

@@ -51,7 +51,8 @@ QComboBox* AddList(QWidget* parent, int x, int y, int width) {
 void PaintList(QComboBox* box, bool enabled) {
   box->setEnabled(enabled);
   QPalette pal = box->palette();
-  pal.setColor(QPalette::Button, enabled ? box->style()->standardPalette().color(QPalette::Button) : kDialogGrey);
+  pal.setColor(QPalette::Button,
+               enabled ? box->style()->standardPalette().color(QPalette::Button) : kDialogGrey);
   pal.setColor(QPalette::Base, enabled ? box->style()->standardPalette().color(QPalette::Base) : kDialogGrey);
   box->setPalette(pal);
 }

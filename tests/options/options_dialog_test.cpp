@@ -42,7 +42,8 @@ TEST_F(OptionsDialogTest, TreeOnAMachineWithoutChips) {
     UseBoardWithDisks(kNoChipBoard, disks);
     Start();
     QStringList roots;
-    for (int i = 0; i < Dialog().Tree()->topLevelItemCount(); ++i) roots << Dialog().Tree()->topLevelItem(i)->text(0);
+    for (int i = 0; i < Dialog().Tree()->topLevelItemCount(); ++i)
+      roots << Dialog().Tree()->topLevelItem(i)->text(0);
     EXPECT_EQ(roots, QStringList({"General", "Temperatures", "Voltages", "Fans"}));
     QStringList hd;
     for (int k = 0; k < disks; ++k) hd << QString("HD%1").arg(k);
@@ -52,7 +53,8 @@ TEST_F(OptionsDialogTest, TreeOnAMachineWithoutChips) {
 
     OpenDialog();
     EXPECT_TRUE(Dialog().GeneralPage()->isVisible());
-    for (const auto& [root, empty] : {std::pair{"Voltages", true}, {"Fans", true}, {"Temperatures", disks == 0}}) {
+    for (const auto& [root, empty] :
+         {std::pair{"Voltages", true}, {"Fans", true}, {"Temperatures", disks == 0}}) {
       Click(root);
       EXPECT_TRUE(Dialog().GroupPage()->isVisible());
       EXPECT_FALSE(Dialog().GeneralPage()->isVisible());

@@ -24,7 +24,8 @@ void OptionsTest::UseBoardWithDisks(const std::string& json, int disks) {
   nlohmann::json board = nlohmann::json::parse(json);
   board["disks"] = nlohmann::json::array();
   for (int k = 0; k < disks; ++k) {
-    board["disks"].push_back({{"drive", k}, {"model", "MODEL " + std::to_string(k)}, {"temperature", 30 + k}});
+    board["disks"].push_back(
+        {{"drive", k}, {"model", "MODEL " + std::to_string(k)}, {"temperature", 30 + k}});
   }
   UseBoard(board.dump());
 }

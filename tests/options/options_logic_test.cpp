@@ -24,7 +24,8 @@ namespace {
 constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
 
-ChipEntry Chip(const char* name, std::uint8_t temps, std::uint8_t volts, std::uint8_t fans, std::uint8_t pwms) {
+ChipEntry Chip(const char* name, std::uint8_t temps, std::uint8_t volts, std::uint8_t fans,
+               std::uint8_t pwms) {
   ChipEntry e;
   e.Name = name;
   e.TempCount = temps;
@@ -58,7 +59,8 @@ TEST_F(OptionsLogicTest, TreeChildrenFollowBindingsAndDisks) {
   // Disk slots are not looked at: their nodes follow the number of disks found.
   p.Slots[kSlotHd0].Chip = kNotBound;
   const TreeChildren t = BuildTreeChildren(p, 6);
-  EXPECT_EQ(Texts(t.temperatures), (std::vector<std::string>{"Sys", "HD0", "HD1", "HD2", "HD3", "HD4", "HD5"}));
+  EXPECT_EQ(Texts(t.temperatures),
+            (std::vector<std::string>{"Sys", "HD0", "HD1", "HD2", "HD3", "HD4", "HD5"}));
   EXPECT_EQ(t.temperatures[0].image, kImageSys);
   EXPECT_EQ(t.temperatures[1].image, kImageDisk);
   EXPECT_EQ(Texts(t.voltages), (std::vector<std::string>{"+12V"}));
@@ -129,10 +131,10 @@ TEST_F(OptionsLogicTest, LimitSteps) {
     std::int32_t down;
   };
   const Case cases[] = {
-      {PageKind::kFan, 50, 150, 0},         // down below 0 becomes 0, not -50
+      {PageKind::kFan, 50, 150, 0},  // down below 0 becomes 0, not -50
       {PageKind::kFan, 1000, 1100, 900},
       {PageKind::kFan, 0, 100, 0},
-      {PageKind::kTemp, -10, -9, -11},      // no lower bound off fan pages
+      {PageKind::kTemp, -10, -9, -11},  // no lower bound off fan pages
       {PageKind::kDisk, 60, 61, 59},
       {PageKind::kVolt, -12, -11, -13},
       {PageKind::kTemp, kIntMax, kIntMax, kIntMax - 1},  // the ends of the range do not wrap
@@ -152,8 +154,8 @@ TEST_F(OptionsLogicTest, CorrectionStepsAndTexts) {
   EXPECT_EQ(CorrectionText(PageKind::kVolt, v, '.'), "+0.3V");
   // Each step is added in extended precision and stored as a float.
   EXPECT_EQ(v, static_cast<float>(static_cast<long double>(static_cast<float>(
-                                       static_cast<long double>(static_cast<float>(0.1L)) + 0.1L)) +
-                                   0.1L));
+                                      static_cast<long double>(static_cast<float>(0.1L)) + 0.1L)) +
+                                  0.1L));
   EXPECT_EQ(CorrectionText(PageKind::kVolt, CorrectionDown(PageKind::kVolt, 0), ','), "-0,1V");
   float ten = 0;
   for (int i = 0; i < 10; ++i) ten = CorrectionUp(PageKind::kVolt, ten);
@@ -168,13 +170,23 @@ TEST_F(OptionsLogicTest, CorrectionStepsAndTexts) {
     const char* text;
   };
   const Text texts[] = {
-      {PageKind::kTemp, 0, "+0\xB0" "C"},
-      {PageKind::kTemp, -1, "-1\xB0" "C"},
-      {PageKind::kTemp, -2, "-2\xB0" "C"},
-      {PageKind::kDisk, 1.2f, "+2\xB0" "C"},  // whole degrees round up
+      {PageKind::kTemp, 0,
+       "+0\xB0"
+       "C"},
+      {PageKind::kTemp, -1,
+       "-1\xB0"
+       "C"},
+      {PageKind::kTemp, -2,
+       "-2\xB0"
+       "C"},
+      {PageKind::kDisk, 1.2f,
+       "+2\xB0"
+       "C"},  // whole degrees round up
       {PageKind::kVolt, 12.34f, "+12.3V"},
-      {PageKind::kVolt, 123.4f, "+123.0V"},   // three significant digits at most
-      {PageKind::kTemp, 1e30f, "+2147483647\xB0" "C"},  // a damaged file's value stays printable
+      {PageKind::kVolt, 123.4f, "+123.0V"},  // three significant digits at most
+      {PageKind::kTemp, 1e30f,
+       "+2147483647\xB0"
+       "C"},  // a damaged file's value stays printable
   };
   for (const Text& t : texts) {
     SCOPED_TRACE(t.text);
@@ -189,8 +201,8 @@ TEST_F(OptionsLogicTest, NominalClampsBySource) {
     std::int32_t up;
   };
   const Case cases[] = {
-      {kSourceCpu, 59, 60}, {kSourceCpu, 60, 60}, {kSourceSys, 60, 50}, {kSourceAux, 60, 45},
-      {kSourceAux, 40, 41}, {99, 70, 71},  // an unknown source is not clamped
+      {kSourceCpu, 59, 60}, {kSourceCpu, 60, 60}, {kSourceSys, 60, 50},
+      {kSourceAux, 60, 45}, {kSourceAux, 40, 41}, {99, 70, 71},  // an unknown source is not clamped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from);
@@ -202,12 +214,18 @@ TEST_F(OptionsLogicTest, NominalClampsBySource) {
 }
 
 TEST_F(OptionsLogicTest, LimitAndSensorTexts) {
-  EXPECT_EQ(LimitText(PageKind::kTemp, -11), "-11 \xB0" "C / 13 \xB0" "F");
+  EXPECT_EQ(LimitText(PageKind::kTemp, -11),
+            "-11 \xB0"
+            "C / 13 \xB0"
+            "F");
   EXPECT_EQ(LimitText(PageKind::kVolt, -12), "-12V");
   EXPECT_EQ(LimitText(PageKind::kFan, 0), "0 RPM");
   EXPECT_EQ(SensorEntryText(PageKind::kVolt, 6, static_cast<double>(12.16f), '.'), "Sensor 6 (12.20)");
   EXPECT_EQ(SensorEntryText(PageKind::kFan, 2, 2600, '.'), "Sensor 2 (2600 RPM)");
-  EXPECT_EQ(SensorEntryText(PageKind::kTemp, 1, 40, '.'), "Sensor 1 (40 \xB0" "C / 104 \xB0" "F)");
+  EXPECT_EQ(SensorEntryText(PageKind::kTemp, 1, 40, '.'),
+            "Sensor 1 (40 \xB0"
+            "C / 104 \xB0"
+            "F)");
   EXPECT_EQ(SensorPageCaption(PageKind::kDisk, "HD2"), "Temperatures (HD2)");
   EXPECT_EQ(SensorPageCaption(PageKind::kVolt, "+5V"), "Voltages (+5V)");
   EXPECT_EQ(SensorPageCaption(PageKind::kFan, "SysFan"), "Fans (SysFan)");
@@ -247,10 +265,10 @@ TEST_F(OptionsLogicTest, FanControlGroupRule) {
   ChipList.Chips[0] = Chip("W83627HF", 3, 9, 3, 2);
   ChipList.Chips[1] = Chip("IT8712F", 3, 9, 3, 0);
   EXPECT_TRUE(FanControlGroupShown(0, 1, true));
-  EXPECT_FALSE(FanControlGroupShown(0, 1, false));          // only with "fancontrol"
-  EXPECT_FALSE(FanControlGroupShown(0, kNotBound, true));   // the record names no output
-  EXPECT_FALSE(FanControlGroupShown(1, 0, true));           // a chip without PWM outputs
-  EXPECT_FALSE(FanControlGroupShown(5, 0, true));           // an unlisted chip
+  EXPECT_FALSE(FanControlGroupShown(0, 1, false));         // only with "fancontrol"
+  EXPECT_FALSE(FanControlGroupShown(0, kNotBound, true));  // the record names no output
+  EXPECT_FALSE(FanControlGroupShown(1, 0, true));          // a chip without PWM outputs
+  EXPECT_FALSE(FanControlGroupShown(5, 0, true));          // an unlisted chip
   EXPECT_EQ(PwmEntries(0), (std::vector<std::string>{"Reg 1", "Reg 2"}));
   EXPECT_EQ(SourcePosition(kSourceAux), 2);
   EXPECT_FALSE(SourcePosition(15));
@@ -263,9 +281,9 @@ TEST(GeneralPageLogic, IntervalBounds) {
     std::int32_t to;
   };
   const Case cases[] = {
-      {DiskIntervalDown, 60, 60},    {DiskIntervalUp, 1200, 1200}, {DiskIntervalUp, 120, 121},
-      {DiskIntervalDown, 61, 60},    {SensorIntervalDown, 3, 3},   {SensorIntervalUp, 600, 600},
-      {SensorIntervalUp, 5, 6},      {SensorIntervalDown, 4, 3},   {DiskIntervalUp, kIntMax, 1200},
+      {DiskIntervalDown, 60, 60},       {DiskIntervalUp, 1200, 1200}, {DiskIntervalUp, 120, 121},
+      {DiskIntervalDown, 61, 60},       {SensorIntervalDown, 3, 3},   {SensorIntervalUp, 600, 600},
+      {SensorIntervalUp, 5, 6},         {SensorIntervalDown, 4, 3},   {DiskIntervalUp, kIntMax, 1200},
       {SensorIntervalDown, kIntMin, 3},
   };
   for (const Case& c : cases) {
@@ -275,8 +293,8 @@ TEST(GeneralPageLogic, IntervalBounds) {
 }
 
 TEST(GeneralPageLogic, OpacityFromAlpha) {
-  const std::pair<std::int32_t, int> cases[] = {{0, 255},   {5, 242},   {20, 204}, {50, 127},
-                                                {94, 15},   {100, 0},   {-5, 255}, {kIntMax, 0}};
+  const std::pair<std::int32_t, int> cases[] = {{0, 255}, {5, 242}, {20, 204}, {50, 127},
+                                                {94, 15}, {100, 0}, {-5, 255}, {kIntMax, 0}};
   for (const auto& [alpha, opacity] : cases) {
     SCOPED_TRACE(alpha);
     EXPECT_EQ(OpacityFromAlpha(alpha), opacity);
