@@ -13,6 +13,7 @@
 #include "corvane/alarmform.h"
 #include "corvane/mainform.h"
 #include "corvane/message_box_qt.h"
+#include "corvane/svcform.h"
 #include "options/optionsform.h"
 #include "display/labels.h"
 #include "hardware/exit_signals.h"
@@ -46,7 +47,7 @@ MonitorWindows CreateMonitorWindows() {
   w.main = std::make_unique<TMainForm>();
   w.alarm = std::make_unique<TAlarmForm>();
   w.options = std::make_unique<TOptionsForm>(*w.main);
-  // The service progress window joins here with its work.
+  w.svc = std::make_unique<TSvcForm>();
   return w;
 }
 

@@ -8,6 +8,7 @@ class QApplication;
 class TAlarmForm;
 class TMainForm;
 class TOptionsForm;
+class TSvcForm;
 
 // The application object's settings for the monitor: its title "Corvane",
 // the screen size the defaults use, the locale's decimal separator, no
@@ -16,11 +17,13 @@ class TOptionsForm;
 void InitMonitorApplication(QApplication& app);
 
 // The long-lived windows, created in their order: the main window (its
-// creation is the start-up sequence), the alarm window, the options dialog.
+// creation is the start-up sequence), the alarm window, the options dialog,
+// then the service progress window.
 struct MonitorWindows {
   std::unique_ptr<TMainForm> main;
   std::unique_ptr<TAlarmForm> alarm;
   std::unique_ptr<TOptionsForm> options;
+  std::unique_ptr<TSvcForm> svc;
   MonitorWindows();
   MonitorWindows(MonitorWindows&&) noexcept;
   MonitorWindows& operator=(MonitorWindows&&) noexcept;

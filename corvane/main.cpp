@@ -5,15 +5,19 @@
 #include <cstdlib>
 
 #include "corvane/app.h"
+#include "corvane/driver_install.h"
 #include "corvane/mainform.h"
 #include "emulator/board.h"
 #include "settings/switches.h"
 
 int main(int argc, char** argv) {
   const StartMode mode = ParseCommandLine(argc, argv);
-  // The driver installation and removal modes come with their own work; they
-  // never open a window.
-  if (mode != StartMode::kNormal) return 0;
+  // The maintenance runs end before the application object exists: they never
+  // open a window, also not when they fail.
+  if (mode != StartMode::kNormal) {
+    emulator::InstallBackendsFromEnvironment();
+    return mode == StartMode::kInstall ? InstallPortDriver() : UninstallPortDriver();
+  }
 
   QApplication app(argc, argv);
   emulator::InstallBackendsFromEnvironment();

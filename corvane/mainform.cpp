@@ -19,6 +19,7 @@
 #include "corvane/cp1252.h"
 #include "corvane/popupmenu.h"
 #include "corvane/skinframe.h"
+#include "corvane/svcform.h"
 #include "corvane/trayicon.h"
 #include "corvane/valuelabel.h"
 #include "display/alarms.h"
@@ -177,11 +178,10 @@ void TMainForm::CreateMenu() {
   settings_ = menu_->addAction(MenuIcon(MenuIconKind::kSettings), "Settings..", this, &TMainForm::Settings1Click);
   about_ = menu_->addAction(MenuIcon(MenuIconKind::kAbout), "About..", this, &TMainForm::About1Click);
   menu_->addSeparator();
-  // Service installation likewise.
-  installService_ = menu_->addAction(MenuIcon(MenuIconKind::kInstallService), "Install Service");
-  uninstallService_ = menu_->addAction(MenuIcon(MenuIconKind::kUninstallService), "Uninstall Service");
-  installService_->setEnabled(false);
-  uninstallService_->setEnabled(false);
+  installService_ = menu_->addAction(MenuIcon(MenuIconKind::kInstallService), "Install Service", this,
+                                     &TMainForm::InstallService1Click);
+  uninstallService_ = menu_->addAction(MenuIcon(MenuIconKind::kUninstallService), "Uninstall Service", this,
+                                       &TMainForm::UninstallService1Click);
   menu_->addSeparator();
   exit_ = menu_->addAction(MenuIcon(MenuIconKind::kExit), "Exit", this, &TMainForm::Exit1Click);
   SetDefaultItem(minimize_);
@@ -220,6 +220,7 @@ void TMainForm::FormCreate() {
     installService_->setEnabled(false);
     uninstallService_->setEnabled(false);
   }
+  RefreshServiceMenu();
   // 5-6
   ReadInstallDir();
   SetDefaults();
@@ -474,6 +475,23 @@ void TMainForm::About1Click() {
   about->exec();
   delete about;
   SetTrayInputEnabled(true);
+}
+
+void TMainForm::InstallService1Click() {
+  if (SvcForm != nullptr) InstallSmartService(*SvcForm, [this] { RefreshServiceMenu(); });
+}
+
+void TMainForm::UninstallService1Click() {
+  if (SvcForm != nullptr) UninstallSmartService(*SvcForm, [this] { RefreshServiceMenu(); });
+}
+
+void TMainForm::RefreshServiceMenu() {
+  // On the 9x family the items stay as start-up left them: disabled.
+  if (OsVersion.dwPlatformId != platform::kPlatformWin32Nt) return;
+  if (installService_ == nullptr || uninstallService_ == nullptr) return;
+  const ServiceMenuState state = QueryServiceMenu();
+  installService_->setEnabled(state.install);
+  uninstallService_->setEnabled(state.uninstall);
 }
 
 void TMainForm::Exit1Click() {

@@ -56,7 +56,12 @@ class TMainForm : public QWidget {
   void N21Click();
   void Settings1Click();
   void About1Click();
+  void InstallService1Click();
+  void UninstallService1Click();
   void Exit1Click();
+
+  // Enables the two service items by the service's state (NT family only).
+  void RefreshServiceMenu();
 
   // The disk readings the rows show, from DiskList.
   DiskReadings Disks() const;
@@ -68,6 +73,8 @@ class TMainForm : public QWidget {
   QFrame* Panel(int index) const { return panels_[static_cast<std::size_t>(index)]; }
   QTimer* Timer(int number) const;
   QAction* DefaultItem() const;
+  QAction* InstallServiceItem() const { return installService_; }
+  QAction* UninstallServiceItem() const { return uninstallService_; }
   SideBarMenu* PopupMenu() const { return menu_; }
   QSystemTrayIcon* TrayIcon() const { return tray_; }
   const QIcon& TrayIconImage() const { return trayIconImage_; }

@@ -1,0 +1,118 @@
+#include "corvane/svcform.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "corvane/artwork.h"
+#include "corvane/cp1252.h"
+#include "corvane/skinframe.h"
+
+TSvcForm* SvcForm = nullptr;
+
+namespace {
+
+constexpr int kMargin = 7;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+
+QFont FormFont() {
+  QFont f;
+  f.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial"});
+  f.setPixelSize(11);
+  return f;
+}
+
+}  // namespace
+
+TSvcForm::TSvcForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  setWindowTitle("Corvane");
+  setWindowIcon(AppIcon());
+  setFont(FormFont());
+  setFixedSize(kWidth, kHeight);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, kFormGrey);
+  pal.setColor(QPalette::WindowText, Qt::black);
+  setPalette(pal);
+
+  title_ = new TitleBar("Corvane", false, this);
+  title_->setGeometry(0, 0, kWidth, TitleBar::kHeight);
+  connect(title_, &TitleBar::closeClicked, this, &QWidget::close);
+
+  // A borderless list in the window's colour.
+  list_ = new QListWidget(this);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setFocusPolicy(Qt::NoFocus);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette listPal = list_->palette();
+  listPal.setColor(QPalette::Base, kFormGrey);
+  list_->setPalette(listPal);
+  const int listTop = TitleBar::kHeight + kMargin;
+  const int buttonTop = kHeight - kMargin - kButtonHeight;
+  list_->setGeometry(kMargin, listTop, kWidth - 2 * kMargin, buttonTop - kMargin - listTop);
+
+  button_ = new QPushButton("Close", this);
+  button_->setFlat(true);
+  button_->setGeometry((kWidth - kButtonWidth) / 2, buttonTop, kButtonWidth, kButtonHeight);
+  connect(button_, &QPushButton::clicked, this, &TSvcForm::glSpeedButton1Click);
+
+  timer1_ = new QTimer(this);
+  timer1_->setInterval(kAutoCloseMs);
+  connect(timer1_, &QTimer::timeout, this, &TSvcForm::Timer1Timer);
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->geometry().center() - rect().center());
+  }
+  SvcForm = this;
+}
+
+TSvcForm::~TSvcForm() {
+  if (SvcForm == this) SvcForm = nullptr;
+}
+
+void TSvcForm::ProcessMessages() {
+  QCoreApplication::processEvents();
+}
+
+void TSvcForm::ClearAndShow() {
+  list_->clear();
+  show();
+  raise();
+  ProcessMessages();
+}
+
+void TSvcForm::Add(const std::string& line) {
+  list_->addItem(FromWin1252(line));
+  ProcessMessages();
+}
+
+void TSvcForm::Replace(int index, const std::string& line) {
+  if (QListWidgetItem* item = list_->item(index)) item->setText(FromWin1252(line));
+  ProcessMessages();
+}
+
+int TSvcForm::Count() const {
+  return list_->count();
+}
+
+void TSvcForm::StartAutoClose() {
+  timer1_->start();
+}
+
+void TSvcForm::glSpeedButton1Click() {
+  close();
+}
+
+void TSvcForm::Timer1Timer() {
+  timer1_->stop();
+  close();
+}
+
+void TSvcForm::paintEvent(QPaintEvent*) {
+  PaintWindowBorder(*this);
+}

@@ -1,0 +1,203 @@
+// "Install Service" and "Uninstall Service" from the main window's menu, with
+// the real service program in the install directory's drv folder. The fixed
+// waits are replaced: they are recorded and end as soon as the service
+// program has done its work (at most as long as the real wait).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "corvane/install_wait.h"
+#include "corvane/mainform.h"
+#include "corvane/svcform.h"
+#include "platform/system.h"
+#include "tests/corvane/monitor_fixture.h"
+#include "tests/install/effective_user.h"
+#include "tests/install/service_guard.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+class ServiceMenuTest : public MonitorTest {
+ protected:
+  void SetUp() override {
+    MonitorTest::SetUp();
+    std::filesystem::create_directories(install_.File("drv"));
+    std::filesystem::create_symlink(CORVANESVC_BIN, install_.File("drv/corvanesvc"));
+    SetInstallWait([this](unsigned ms) {
+      waits_.push_back(ms);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      while (settled_ && !settled_() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  void TearDown() override {
+    SetInstallWait({});
+    guard_.StopAndRemove();
+    MonitorTest::TearDown();
+    platform::ClearEmulatedPlatformId();
+  }
+
+  QStringList Lines() const {
+    QStringList lines;
+    for (int i = 0; i < SvcForm->ListBox1()->count(); ++i) lines << SvcForm->ListBox1()->item(i)->text();
+    return lines;
+  }
+  TMainForm& Main() { return *windows_.main; }
+
+  ServiceGuard guard_;
+  std::vector<unsigned> waits_;
+  std::function<bool()> settled_;
+};
+
+TEST_F(ServiceMenuTest, ProgressWindowDesign) {
+  UseBoard(kTestBoard);
+  Start();
+  ASSERT_NE(SvcForm, nullptr);
+  EXPECT_EQ(SvcForm->windowTitle(), "Corvane");
+  EXPECT_EQ(SvcForm->size(), QSize(176, 161));
+  EXPECT_EQ(SvcForm->palette().color(QPalette::Window), QColor(0xCB, 0xCB, 0xCB));
+  EXPECT_FALSE(SvcForm->isVisible()) << "created hidden at start";
+  EXPECT_FALSE(SvcForm->Timer1()->isActive());
+  EXPECT_EQ(SvcForm->Timer1()->interval(), 3000);
+  SvcForm->show();
+  SvcForm->CloseButton()->click();
+  EXPECT_FALSE(SvcForm->isVisible());
+}
+
+TEST_F(ServiceMenuTest, InstallWhileRunningOnlyConnects) {
+  UseBoard(kTestBoard);
+  guard_.RegisterAndStart(install_.File("drv/corvanesvc"));
+  Start();
+  EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
+  EXPECT_TRUE(Main().UninstallServiceItem()->isEnabled());
+
+  Main().InstallService1Click();
+
+  EXPECT_THAT(Lines(), ElementsAre("Connect to manager...OK"));
+  EXPECT_THAT(waits_, IsEmpty());
+  EXPECT_TRUE(SvcForm->isVisible());
+  EXPECT_TRUE(SvcForm->Timer1()->isActive());
+  SvcForm->Timer1Timer();  // its tick, 3 s later
+  EXPECT_FALSE(SvcForm->isVisible());
+  EXPECT_FALSE(SvcForm->Timer1()->isActive());
+  EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
+  EXPECT_TRUE(guard_.Running());
+}
+
+TEST_F(ServiceMenuTest, UninstallWhileStoppedRunsTheServiceProgram) {
+  UseBoard(kTestBoard);
+  guard_.Register(install_.File("drv/corvanesvc"));
+  Start();
+  EXPECT_TRUE(Main().InstallServiceItem()->isEnabled());
+  EXPECT_TRUE(Main().UninstallServiceItem()->isEnabled());
+
+  settled_ = [this] { return !guard_.Registered(); };
+  Main().UninstallService1Click();
+
+  EXPECT_THAT(Lines(),
+              ElementsAre("Connect to manager...OK", "Uninstall...OK", "Service has been uninstalled!"));
+  EXPECT_THAT(waits_, ElementsAre(3000u));
+  EXPECT_FALSE(guard_.Registered()) << "corvanesvc /uninstall /silent removed it";
+  EXPECT_TRUE(Main().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+  EXPECT_TRUE(SvcForm->Timer1()->isActive());
+}
+
+TEST_F(ServiceMenuTest, InstallAndUninstallTheWholeWay) {
+  UseBoard(kTestBoard);
+  Start();
+  EXPECT_TRUE(Main().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+
+  settled_ = [this] { return guard_.RegistrationDone(); };
+  Main().InstallService1Click();
+  EXPECT_THAT(Lines(), ElementsAre("Connect to manager...OK", "Loading...OK", "Starting...OK",
+                                   "Service has been installed!"));
+  EXPECT_THAT(waits_, ElementsAre(3000u, 3000u));
+  EXPECT_TRUE(guard_.Running());
+  EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
+  EXPECT_TRUE(Main().UninstallServiceItem()->isEnabled());
+  SvcForm->Timer1Timer();
+
+  waits_.clear();
+  settled_ = [this] { return !guard_.Registered(); };
+  Main().UninstallService1Click();
+  EXPECT_THAT(Lines(), ElementsAre("Connect to manager...OK", "Stopping...OK", "Uninstall...OK",
+                                   "Service has been uninstalled!"));
+  EXPECT_THAT(waits_, ElementsAre(3000u, 3000u));
+  EXPECT_FALSE(guard_.Running());
+  EXPECT_FALSE(guard_.Registered());
+  EXPECT_TRUE(Main().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+}
+
+TEST_F(ServiceMenuTest, RegisteredButStoppedIsStartedWithTwoDots) {
+  UseBoard(kTestBoard);
+  guard_.Register(install_.File("drv/corvanesvc"));
+  Start();
+  Main().InstallService1Click();
+  EXPECT_THAT(Lines(),
+              ElementsAre("Connect to manager...OK", "Starting...OK", "Service has been installed!"));
+  EXPECT_THAT(waits_, ElementsAre(3000u));
+  EXPECT_TRUE(guard_.Running());
+  EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
+}
+
+TEST_F(ServiceMenuTest, FailuresLeaveTheWindowOpen) {
+  UseBoard(kTestBoard);
+  std::filesystem::remove(install_.File("drv/corvanesvc"));  // the service program is missing
+  Start();
+
+  Main().InstallService1Click();
+  EXPECT_THAT(Lines(), ElementsAre("Connect to manager...OK", "Loading...", "Service install error!"));
+  EXPECT_THAT(waits_, ElementsAre(3000u));
+
+  Main().UninstallService1Click();
+  EXPECT_THAT(Lines(), ElementsAre("Connect to manager...", "Service uninstall error!"));
+  EXPECT_TRUE(SvcForm->isVisible());
+  EXPECT_FALSE(SvcForm->Timer1()->isActive());
+  EXPECT_TRUE(Main().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+}
+
+TEST_F(ServiceMenuTest, UserWithoutRightsSeesBothItemsDisabled) {
+  UseBoard(kTestBoard);
+  guard_.Register(install_.File("drv/corvanesvc"));
+  {
+    EffectiveUser nobody;
+    ASSERT_TRUE(nobody.Dropped());
+    Start();
+    EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
+    EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+  }
+  Main().RefreshServiceMenu();  // with rights again
+  EXPECT_TRUE(Main().InstallServiceItem()->isEnabled());
+  EXPECT_TRUE(Main().UninstallServiceItem()->isEnabled());
+}
+
+TEST_F(ServiceMenuTest, NineXFamilyKeepsBothItemsDisabled) {
+  UseBoard(R"({"os": "9x", "chipset": {"host_vendor": "0x8086", "host_device": "0x2570",
+    "lpc_device": "0x24D0", "smbus": {"device": "0x24D3", "io_base": "0x0400"}}})");
+  guard_.Register(install_.File("drv/corvanesvc"));
+  Start();
+  EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+  Main().RefreshServiceMenu();
+  EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+}
+
+}  // namespace
