@@ -10,6 +10,7 @@
 #include "platform/service_manager.h"
 #include "settings/installdir.h"
 #include "tests/install/child_process.h"
+#include "tests/install/service_guard.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -55,6 +56,14 @@ TEST_F(MaintenanceRunTest, InstallThenUninstallAsRoot) {
   EXPECT_FALSE(FileExists(install_.File("settings.dat")));
   EXPECT_EQ(Run("uninstall"), 0) << output_text_;
   EXPECT_FALSE(Registered("giveio"));
+}
+
+TEST_F(MaintenanceRunTest, UninstallStopsAndRemovesARunningService) {
+  ServiceGuard service;
+  service.RegisterAndStart(CORVANESVC_BIN);
+  EXPECT_EQ(Run("uninstall"), 0) << output_text_;
+  EXPECT_FALSE(service.Running());
+  EXPECT_FALSE(service.Registered());
 }
 
 TEST_F(MaintenanceRunTest, WithoutRightsExitCode1AndStillNoWindow) {
