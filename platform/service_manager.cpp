@@ -18,6 +18,7 @@
 #include "platform/last_error.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/run_program.h"
 #include "platform/service_protocol.h"
 
 extern char** environ;
@@ -83,16 +84,6 @@ bool ReadExactly(int fd, std::uint8_t* buf, std::size_t n) {
     done += static_cast<std::size_t>(got);
   }
   return true;
-}
-
-// The image to run: the record's path with slashes; a Windows ".exe" name
-// stands for the program without the suffix when only that exists.
-std::string NativeImage(const std::string& imagePath) {
-  std::string path = ToNativePath(imagePath);
-  if (path.size() > 4 && path.ends_with(".exe") && !std::filesystem::exists(path)) {
-    path.resize(path.size() - 4);
-  }
-  return path;
 }
 
 WinError SpawnDetached(const std::string& name, const std::string& image) {
@@ -241,6 +232,11 @@ WinError SendServiceControl(std::string_view name, std::uint32_t control, Servic
 bool ServiceManager::Open(std::uint32_t access) {
   open_ = false;
   if ((access & ~kUserManagerRights) != 0 && !IsRoot()) return Fail(kErrorAccessDenied);
+  // The service records and the running services' sockets live under the
+  // machine's root folder; a caller who cannot enter it cannot reach them.
+  // A root that does not exist yet is made by the first record written.
+  if (::faccessat(AT_FDCWD, Root().c_str(), X_OK, AT_EACCESS) != 0 && errno != ENOENT)
+    return Fail(WinErrorFromErrno(errno));
   open_ = true;
   access_ = access;
   return true;
@@ -351,7 +347,7 @@ bool ServiceHandle::Start() {
   if (const WinError err = ReadRecord(name_, config, marked); err != kErrorSuccess) return Fail(err);
   if (marked) return Fail(kErrorServiceMarkedForDelete);
   if (config.startType == kServiceDisabled) return Fail(kErrorServiceDisabled);
-  const std::string image = NativeImage(config.imagePath);
+  const std::string image = NativeProgramPath(config.imagePath);
 
   std::error_code ec;
   std::filesystem::create_directories(svcwire::ServicesFolder(), ec);

@@ -136,7 +136,8 @@ class ServiceHandle {
 
 class ServiceManager {
  public:
-  // Connect access is open to every user; create access needs root.
+  // Connect access is open to every user who can enter the machine's root
+  // folder (else 5); create access needs root.
   bool Open(std::uint32_t access);
   bool IsOpen() const { return open_; }
   void Close() { open_ = false; }

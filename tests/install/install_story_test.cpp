@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "corvane/cp1252.h"
 #include "corvane/install_wait.h"
 #include "corvane/mainform.h"
 #include "corvane/svcform.h"
@@ -20,11 +21,11 @@
 #include "platform/registry.h"
 #include "platform/service_manager.h"
 #include "settings/installdir.h"
+#include "smart/smart_access.h"
 #include "tests/corvane/monitor_fixture.h"
 #include "tests/install/child_process.h"
 #include "tests/install/effective_user.h"
 #include "tests/install/service_guard.h"
-#include "tests/install/service_scan.h"
 
 namespace {
 
@@ -129,18 +130,24 @@ TEST_F(InstallStoryTest, DriverThenServiceThenDisksForAUserWithoutRights) {
             std::filesystem::canonical(prefix_.File("drv/corvanesvc")));
   StopMonitor();
 
-  // 5. The user's side of the next start: the service answers a sender
-  // without rights with the board's disks, in the registry value the
-  // monitor's service route reads.
+  // 5. The next start by the user without rights: the disks come through the
+  // service and the disk rows appear.
   {
     EffectiveUser user;
     ASSERT_TRUE(user.Dropped());
-    const ServiceScanResult scan = ScanThroughService();
-    ASSERT_EQ(scan.error, "");
-    EXPECT_EQ(scan.length, 610u);
-    EXPECT_EQ(scan.diskCount, 2);
-    EXPECT_THAT(scan.temps, ElementsAre(38, 36));
-    EXPECT_THAT(scan.models, ElementsAre("ST380011A", "MAXTOR 6L080J4"));
+    Start();
+    EXPECT_EQ(SmartRoute, SmartRouteKind::kService);
+    ASSERT_EQ(DiskList.DiskCount, 2);
+    EXPECT_TRUE(Main().ValueLabelOf(kSlotHd0)->isVisibleTo(&Main()));
+    EXPECT_TRUE(Main().ValueLabelOf(kSlotHd0 + 1)->isVisibleTo(&Main()));
+    EXPECT_FALSE(Main().ValueLabelOf(kSlotHd0 + 2)->isVisibleTo(&Main()));
+    EXPECT_EQ(Main().ValueLabelOf(kSlotHd0)->text(), FromWin1252("38 \xB0"
+                                                                 "C / 101 \xB0"
+                                                                 "F"));
+    EXPECT_EQ(Main().ValueLabelOf(kSlotHd0 + 1)->text(), FromWin1252("36 \xB0"
+                                                                     "C / 97 \xB0"
+                                                                     "F"));
+    StopMonitor();
   }
 }
 

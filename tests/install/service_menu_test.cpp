@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -171,6 +174,27 @@ TEST_F(ServiceMenuTest, FailuresLeaveTheWindowOpen) {
   EXPECT_FALSE(SvcForm->Timer1()->isActive());
   EXPECT_TRUE(Main().InstallServiceItem()->isEnabled());
   EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+}
+
+TEST_F(ServiceMenuTest, UnreachableManagerEndsWithConnectFailed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to shut a user out of the root folder";
+  UseBoard(kTestBoard);
+  Start();
+  // A user who cannot enter the machine's root folder cannot reach the
+  // service records: the connection itself fails.
+  ASSERT_EQ(::chmod(root_.path().c_str(), 0700), 0);
+  {
+    EffectiveUser nobody;
+    ASSERT_TRUE(nobody.Dropped());
+    Main().InstallService1Click();
+    EXPECT_THAT(Lines(), ElementsAre("Connect to manager...", "Connect failed!", "Service install error!"));
+    Main().UninstallService1Click();
+    EXPECT_THAT(Lines(), ElementsAre("Connect to manager...", "Connect failed!", "Service uninstall error!"));
+  }
+  ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+  EXPECT_TRUE(SvcForm->isVisible());
+  EXPECT_FALSE(SvcForm->Timer1()->isActive());
+  EXPECT_THAT(waits_, IsEmpty());
 }
 
 TEST_F(ServiceMenuTest, UserWithoutRightsSeesBothItemsDisabled) {
