@@ -60,30 +60,30 @@ void PutAttribute(std::array<std::uint8_t, kPageSize>& page, std::size_t entry, 
 
 }  // namespace
 
-AtaDisk::AtaDisk(DiskSpec spec) : spec_(std::move(spec)) {}
+AtaDisk::AtaDisk(DiskConfig config) : config_(std::move(config)) {}
 
 std::array<std::uint8_t, 512> AtaDisk::IdentifyPage() const {
-  if (spec_.identify) return *spec_.identify;
+  if (config_.identify) return *config_.identify;
   std::array<std::uint8_t, kPageSize> page{};
   PutWord(page, 0, 0x0040);  // fixed disk
-  PutAtaText(page, 20, 20, spec_.serial);
-  PutAtaText(page, 46, 8, spec_.firmware);
-  PutAtaText(page, 54, 40, spec_.model);
-  PutWord(page, 82, spec_.smart ? 0x0001 : 0x0000);  // SMART feature set supported
-  PutWord(page, 85, spec_.smart ? 0x0001 : 0x0000);  // and enabled
-  page[510] = 0xA5;                                  // integrity word signature
+  PutAtaText(page, 20, 20, config_.serial);
+  PutAtaText(page, 46, 8, config_.firmware);
+  PutAtaText(page, 54, 40, config_.model);
+  PutWord(page, 82, config_.smart ? 0x0001 : 0x0000);  // SMART feature set supported
+  PutWord(page, 85, config_.smart ? 0x0001 : 0x0000);  // and enabled
+  page[510] = 0xA5;                                    // integrity word signature
   PutChecksum(page);
   return page;
 }
 
 std::array<std::uint8_t, 512> AtaDisk::SmartDataPage() const {
-  if (spec_.smartData) return *spec_.smartData;
+  if (config_.smartData) return *config_.smartData;
   std::array<std::uint8_t, kPageSize> page{};
   PutWord(page, 0, 0x0010);                     // data structure revision
   PutAttribute(page, 0, {1, 0x000F, 100, 0});   // raw read error rate
   PutAttribute(page, 1, {9, 0x0032, 99, 120});  // power-on hours
-  if (spec_.temperatureAttribute && !spec_.temperatures.empty()) {
-    const std::int8_t t = spec_.temperatures[std::min(reads_, spec_.temperatures.size() - 1)];
+  if (config_.temperatureAttribute && !config_.temperatures.empty()) {
+    const std::int8_t t = config_.temperatures[std::min(reads_, config_.temperatures.size() - 1)];
     PutAttribute(page, 2,
                  {194, 0x0022, static_cast<std::uint8_t>(100 - t / 2), static_cast<std::uint8_t>(t)});
   }
@@ -104,11 +104,11 @@ platform::WinError AtaDisk::IoControl(std::uint32_t code, std::span<const std::u
 
   std::optional<std::array<std::uint8_t, kPageSize>> page;
   if (code == platform::kSmartSendDriveCommand && smartRegs && features == kSmartEnable) {
-    if (!spec_.smart) return platform::kErrorIoDevice;
+    if (!config_.smart) return platform::kErrorIoDevice;
   } else if (code == platform::kSmartRcvDriveData && command == kIdentify) {
     page = IdentifyPage();
   } else if (code == platform::kSmartRcvDriveData && smartRegs && features == kSmartReadData) {
-    if (!spec_.smart) return platform::kErrorIoDevice;
+    if (!config_.smart) return platform::kErrorIoDevice;
     page = SmartDataPage();
     ++reads_;
   } else {

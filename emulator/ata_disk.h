@@ -12,7 +12,7 @@
 // One emulated ATA disk as the disk driver's SMART requests see it.
 namespace emulator {
 
-struct DiskSpec {
+struct DiskConfig {
   std::uint8_t drive = 0;  // N of "\\.\PhysicalDriveN"
   std::string model = "CORVANE EMULATED DISK";
   std::string serial = "EMU00000000";
@@ -29,10 +29,10 @@ struct DiskSpec {
 
 class AtaDisk {
  public:
-  explicit AtaDisk(DiskSpec spec);
+  explicit AtaDisk(DiskConfig config);
 
-  const DiskSpec& spec() const { return spec_; }
-  bool Present() const { return !spec_.vanishAfter || commands_ < *spec_.vanishAfter; }
+  const DiskConfig& config() const { return config_; }
+  bool Present() const { return !config_.vanishAfter || commands_ < *config_.vanishAfter; }
 
   // Serves one SMART request (SENDCMDINPARAMS in, SENDCMDOUTPARAMS out).
   platform::WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
@@ -43,7 +43,7 @@ class AtaDisk {
   std::array<std::uint8_t, 512> SmartDataPage() const;
 
  private:
-  DiskSpec spec_;
+  DiskConfig config_;
   std::uint32_t commands_ = 0;
   std::size_t reads_ = 0;  // SMART READ DATA answers given
 };

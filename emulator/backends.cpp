@@ -46,7 +46,7 @@ void InstallBoardBackends(const std::shared_ptr<Board>& board) {
     platform::ClearEmulatedPlatformId();
   }
   // The board's disks (checked when the board was loaded).
-  std::vector<DiskSpec> disks;
+  std::vector<DiskConfig> disks;
   std::string error;
   if (const nlohmann::json* section = board->Section("disks")) ParseDisks(*section, disks, error);
   platform::SetDeviceBackend(MakeDiskBackend(std::move(disks), board->nineX));

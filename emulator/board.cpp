@@ -3,9 +3,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "emulator/board_json.h"
 #include "emulator/chip_factory.h"
 #include "emulator/disks.h"
-#include "emulator/json_spec.h"
 
 namespace emulator {
 
@@ -18,39 +18,40 @@ constexpr std::uint32_t kPollLimit = 1000000;
 
 // Reads "chipset": the host bridge at 0/0/0, the LPC bridge at 0/31/0 and the
 // SMBus function at 0/31/3 with its host controller.
-bool LoadChipset(ObjectReader& spec, Board& board) {
+bool LoadChipset(ObjectReader& config, Board& board) {
   std::uint32_t vendor = 0x8086;
   std::uint32_t hostDevice = 0x2570;
   std::uint32_t lpcDevice = 0;
-  if (!spec.Number("host_vendor", 0, 0xFFFF, vendor) || !spec.Number("host_device", 0, 0xFFFF, hostDevice)) {
+  if (!config.Number("host_vendor", 0, 0xFFFF, vendor) ||
+      !config.Number("host_device", 0, 0xFFFF, hostDevice)) {
     return false;
   }
   PciFunction host;
   host.regs[0] = vendor | (hostDevice << 16);
   board.pci.AddFunction(0, 0, 0, host);
 
-  const bool hasLpc = spec.Take("lpc_device") != nullptr;
+  const bool hasLpc = config.Take("lpc_device") != nullptr;
   if (hasLpc) {
-    if (!spec.Number("lpc_device", 0, 0xFFFF, lpcDevice, true)) return false;
+    if (!config.Number("lpc_device", 0, 0xFFFF, lpcDevice, true)) return false;
     PciFunction lpc;
     lpc.regs[0] = vendor | (lpcDevice << 16);
     board.pci.AddFunction(0, 31, 0, lpc);
   }
 
-  if (const nlohmann::json* smbus = spec.Take("smbus")) {
-    ObjectReader host_spec(*smbus, spec.PlaceOf("smbus"), spec.errors());
+  if (const nlohmann::json* smbus = config.Take("smbus")) {
+    ObjectReader host_config(*smbus, config.PlaceOf("smbus"), config.errors());
     std::uint32_t device = 0x24D3;
     std::uint32_t base = 0;
     bool ioEnabled = true, ioCanEnable = true, hostEnabled = true, hostCanEnable = true;
     SmbusHostSettings settings;
-    if (!host_spec.ok() || !host_spec.Number("device", 0, 0xFFFF, device) ||
-        !host_spec.Number("io_base", 0, 0xFFFF, base, true) || !host_spec.Bool("io_enabled", ioEnabled) ||
-        !host_spec.Bool("io_can_enable", ioCanEnable) || !host_spec.Bool("host_enabled", hostEnabled) ||
-        !host_spec.Bool("host_can_enable", hostCanEnable) ||
-        !host_spec.Bool("interrupt_enable", settings.interruptEnable) ||
-        !host_spec.Number("busy_polls", 0, kPollLimit, settings.busyPolls) ||
-        !host_spec.Number("transaction_polls", 0, kPollLimit, settings.transactionPolls) ||
-        !host_spec.Finish()) {
+    if (!host_config.ok() || !host_config.Number("device", 0, 0xFFFF, device) ||
+        !host_config.Number("io_base", 0, 0xFFFF, base, true) || !host_config.Bool("io_enabled", ioEnabled) ||
+        !host_config.Bool("io_can_enable", ioCanEnable) || !host_config.Bool("host_enabled", hostEnabled) ||
+        !host_config.Bool("host_can_enable", hostCanEnable) ||
+        !host_config.Bool("interrupt_enable", settings.interruptEnable) ||
+        !host_config.Number("busy_polls", 0, kPollLimit, settings.busyPolls) ||
+        !host_config.Number("transaction_polls", 0, kPollLimit, settings.transactionPolls) ||
+        !host_config.Finish()) {
       return false;
     }
     PciFunction f;
@@ -63,31 +64,31 @@ bool LoadChipset(ObjectReader& spec, Board& board) {
     board.pci.AddFunction(0, 31, 3, f);
     board.host.Configure(settings);
   }
-  return spec.Finish();
+  return config.Finish();
 }
 
-bool LoadSmbusDevices(const nlohmann::json& list, const std::string& place, SpecErrors& errors,
+bool LoadSmbusDevices(const nlohmann::json& list, const std::string& place, BoardErrors& errors,
                       Board& board) {
   if (!list.is_array()) {
     errors.Fail(place, "expected an array of devices");
     return false;
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
-    ObjectReader spec(list[i], place + "/" + std::to_string(i), errors);
+    ObjectReader config(list[i], place + "/" + std::to_string(i), errors);
     std::uint32_t address = 0;
-    if (!spec.ok() || !spec.Number("address", 0x03, 0x77, address, true)) return false;
+    if (!config.ok() || !config.Number("address", 0x03, 0x77, address, true)) return false;
     if (board.smbus.contains(static_cast<std::uint8_t>(address))) {
-      errors.Fail(spec.PlaceOf("address"), "a second device at " + HexText(address));
+      errors.Fail(config.PlaceOf("address"), "a second device at " + HexText(address));
       return false;
     }
-    auto chip = MakeChip(spec, ChipSite{false, static_cast<std::uint8_t>(address)});
+    auto chip = MakeChip(config, ChipSite{false, static_cast<std::uint8_t>(address)});
     if (!chip) return false;
     board.smbus[static_cast<std::uint8_t>(address)] = std::move(chip);
   }
   return true;
 }
 
-bool LoadTop(const nlohmann::json& doc, Board& board, SpecErrors& errors) {
+bool LoadTop(const nlohmann::json& doc, Board& board, BoardErrors& errors) {
   ObjectReader top(doc, "", errors);
   if (!top.ok()) return false;
   std::string text;
@@ -102,13 +103,13 @@ bool LoadTop(const nlohmann::json& doc, Board& board, SpecErrors& errors) {
   board.nineX = os == "9x";
 
   if (const nlohmann::json* chipset = top.Take("chipset")) {
-    ObjectReader spec(*chipset, "/chipset", errors);
-    if (!spec.ok() || !LoadChipset(spec, board)) return false;
+    ObjectReader config(*chipset, "/chipset", errors);
+    if (!config.ok() || !LoadChipset(config, board)) return false;
   }
   if (const nlohmann::json* isa = top.Take("isa"); isa != nullptr && !isa->is_null()) {
-    ObjectReader spec(*isa, "/isa", errors);
-    if (!spec.ok()) return false;
-    board.isa = MakeChip(spec, ChipSite{true, 0});
+    ObjectReader config(*isa, "/isa", errors);
+    if (!config.ok()) return false;
+    board.isa = MakeChip(config, ChipSite{true, 0});
     if (!board.isa) return false;
   }
   if (const nlohmann::json* smbus = top.Take("smbus")) {
@@ -119,8 +120,8 @@ bool LoadTop(const nlohmann::json& doc, Board& board, SpecErrors& errors) {
     if (const nlohmann::json* section = top.Take(key)) board.sections.emplace(key, *section);
   }
   if (const nlohmann::json* disks = board.Section("disks")) {
-    std::vector<DiskSpec> specs;
-    if (!ReadDisks(*disks, "/disks", errors, specs)) return false;
+    std::vector<DiskConfig> configs;
+    if (!ReadDisks(*disks, "/disks", errors, configs)) return false;
   }
   return top.Finish();
 }
@@ -147,7 +148,7 @@ std::shared_ptr<Board> LoadBoardText(std::string_view text, const std::string& n
     return nullptr;
   }
   auto board = std::make_shared<Board>();
-  SpecErrors errors;
+  BoardErrors errors;
   if (!LoadTop(doc, *board, errors) || !errors.ok()) {
     error = name + ": " + (errors.ok() ? std::string("/: not a board") : errors.message());
     return nullptr;

@@ -39,13 +39,13 @@ std::span<const ChipModel> ChipModels() {
   return kModels;
 }
 
-std::shared_ptr<RegisterChip> MakeChip(ObjectReader& spec, const ChipSite& site) {
+std::shared_ptr<RegisterChip> MakeChip(ObjectReader& config, const ChipSite& site) {
   std::string name;
-  if (!spec.String("model", name, true)) return nullptr;
+  if (!config.String("model", name, true)) return nullptr;
   for (const ChipModel& model : ChipModels()) {
     if (model.name != name) continue;
-    auto chip = model.make(spec, site);
-    if (!chip || !spec.Finish()) return nullptr;
+    auto chip = model.make(config, site);
+    if (!chip || !config.Finish()) return nullptr;
     return chip;
   }
   std::string known;
@@ -53,39 +53,39 @@ std::shared_ptr<RegisterChip> MakeChip(ObjectReader& spec, const ChipSite& site)
     known += known.empty() ? "" : ", ";
     known += model.name;
   }
-  spec.errors().Fail(spec.PlaceOf("model"), "unknown model \"" + name + "\" (known: " + known + ")");
+  config.errors().Fail(config.PlaceOf("model"), "unknown model \"" + name + "\" (known: " + known + ")");
   return nullptr;
 }
 
-std::shared_ptr<RegisterChip> MakeRegisterFile(ObjectReader& spec, const ChipSite&) {
+std::shared_ptr<RegisterChip> MakeRegisterFile(ObjectReader& config, const ChipSite&) {
   BankLayout layout;
   std::uint32_t select = 0x100;
   std::uint32_t mask = 0x07;
-  if (!spec.Number("bank_select", 0, 0xFF, select) || !spec.Number("bank_mask", 1, 0xFF, mask))
+  if (!config.Number("bank_select", 0, 0xFF, select) || !config.Number("bank_mask", 1, 0xFF, mask))
     return nullptr;
   // By default every bank the mask can select, at most 16.
   std::uint32_t count = select <= 0xFF ? std::min<std::uint32_t>(mask + 1, 16) : 1;
-  if (!spec.Number("bank_count", 1, 16, count)) return nullptr;
+  if (!config.Number("bank_count", 1, 16, count)) return nullptr;
   if (select <= 0xFF) layout.bankSelect = static_cast<std::uint8_t>(select);
   layout.bankMask = static_cast<std::uint8_t>(mask);
   layout.bankCount = count;
-  if (const nlohmann::json* banked = spec.Take("banked")) {
+  if (const nlohmann::json* banked = config.Take("banked")) {
     std::uint32_t first = 0;
     std::uint32_t last = 0;
     if (!banked->is_array() || banked->size() != 2 || !ParseNumber((*banked)[0], first) ||
         !ParseNumber((*banked)[1], last) || first > last || last > 0xFF) {
-      spec.errors().Fail(spec.PlaceOf("banked"),
-                         "expected [first, last] registers, e.g. [\"0x50\", \"0x5F\"]");
+      config.errors().Fail(config.PlaceOf("banked"),
+                           "expected [first, last] registers, e.g. [\"0x50\", \"0x5F\"]");
       return nullptr;
     }
     if (!layout.bankSelect) {
-      spec.errors().Fail(spec.PlaceOf("banked"), "banked registers need a \"bank_select\" register");
+      config.errors().Fail(config.PlaceOf("banked"), "banked registers need a \"bank_select\" register");
       return nullptr;
     }
     for (std::uint32_t r = first; r <= last; ++r) layout.banked.set(r);
   }
   auto chip = std::make_shared<RegisterChip>(layout);
-  if (!chip->LoadContents(spec)) return nullptr;
+  if (!chip->LoadContents(config)) return nullptr;
   return chip;
 }
 

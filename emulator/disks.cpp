@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "emulator/json_spec.h"
+#include "emulator/board_json.h"
 #include "platform/paths.h"
 
 namespace emulator {
@@ -54,7 +54,7 @@ bool ReadPage(ObjectReader& disk, std::string_view key, std::optional<std::array
 }
 
 // A signed reading in °C: a JSON whole number or a string of one, -128 … 127.
-bool ReadCelsius(const Json& v, const std::string& place, SpecErrors& errors, std::int8_t& out) {
+bool ReadCelsius(const Json& v, const std::string& place, BoardErrors& errors, std::int8_t& out) {
   long n = 0;
   bool ok = false;
   if (v.is_number_integer()) {
@@ -139,10 +139,10 @@ class SmartVsdFile final : public platform::DeviceFile {
 
 class DiskBackend final : public platform::DeviceBackend {
  public:
-  DiskBackend(std::vector<DiskSpec> specs, bool nineX) : nineX_(nineX) {
-    for (DiskSpec& spec : specs) {
-      const int drive = spec.drive;
-      disks_[drive] = std::make_shared<AtaDisk>(std::move(spec));
+  DiskBackend(std::vector<DiskConfig> configs, bool nineX) : nineX_(nineX) {
+    for (DiskConfig& config : configs) {
+      const int drive = config.drive;
+      disks_[drive] = std::make_shared<AtaDisk>(std::move(config));
     }
   }
 
@@ -177,7 +177,8 @@ class DiskBackend final : public platform::DeviceBackend {
 
 }  // namespace
 
-bool ReadDisks(const Json& disks, const std::string& place, SpecErrors& errors, std::vector<DiskSpec>& out) {
+bool ReadDisks(const Json& disks, const std::string& place, BoardErrors& errors,
+               std::vector<DiskConfig>& out) {
   out.clear();
   if (!disks.is_array()) {
     errors.Fail(place, "expected an array of disks");
@@ -186,41 +187,42 @@ bool ReadDisks(const Json& disks, const std::string& place, SpecErrors& errors, 
   for (std::size_t i = 0; i < disks.size(); ++i) {
     ObjectReader disk(disks[i], place + "/" + std::to_string(i), errors);
     if (!disk.ok()) return false;
-    DiskSpec spec;
+    DiskConfig config;
     std::uint32_t drive = 0;
     if (!disk.Number("drive", 0, 255, drive, true)) return false;
-    spec.drive = static_cast<std::uint8_t>(drive);
-    for (const DiskSpec& other : out) {
-      if (other.drive == spec.drive) {
+    config.drive = static_cast<std::uint8_t>(drive);
+    for (const DiskConfig& other : out) {
+      if (other.drive == config.drive) {
         errors.Fail(disk.PlaceOf("drive"), "drive " + std::to_string(drive) + " is given twice");
         return false;
       }
     }
-    spec.serial = "EMU" + std::to_string(1000 + drive);
+    config.serial = "EMU" + std::to_string(1000 + drive);
     std::uint32_t vanishAfter = 0;
     const bool vanishes = disks[i].contains("vanishAfter");
-    if (!Text(disk, "model", 40, spec.model) || !Text(disk, "serial", 20, spec.serial) ||
-        !Text(disk, "firmware", 8, spec.firmware) || !ReadTemperatures(disk, spec.temperatures) ||
-        !disk.Bool("smart", spec.smart) || !disk.Bool("temperatureAttribute", spec.temperatureAttribute) ||
-        !disk.Number("vanishAfter", 0, 1000000, vanishAfter) || !ReadPage(disk, "identify", spec.identify) ||
-        !ReadPage(disk, "smartData", spec.smartData)) {
+    if (!Text(disk, "model", 40, config.model) || !Text(disk, "serial", 20, config.serial) ||
+        !Text(disk, "firmware", 8, config.firmware) || !ReadTemperatures(disk, config.temperatures) ||
+        !disk.Bool("smart", config.smart) ||
+        !disk.Bool("temperatureAttribute", config.temperatureAttribute) ||
+        !disk.Number("vanishAfter", 0, 1000000, vanishAfter) ||
+        !ReadPage(disk, "identify", config.identify) || !ReadPage(disk, "smartData", config.smartData)) {
       return false;
     }
-    if (vanishes) spec.vanishAfter = vanishAfter;
+    if (vanishes) config.vanishAfter = vanishAfter;
     if (!disk.Finish()) return false;
-    out.push_back(std::move(spec));
+    out.push_back(std::move(config));
   }
   return true;
 }
 
-bool ParseDisks(const Json& disks, std::vector<DiskSpec>& out, std::string& error) {
-  SpecErrors errors;
+bool ParseDisks(const Json& disks, std::vector<DiskConfig>& out, std::string& error) {
+  BoardErrors errors;
   if (ReadDisks(disks, "/disks", errors, out)) return true;
   error = errors.message();
   return false;
 }
 
-std::unique_ptr<platform::DeviceBackend> MakeDiskBackend(std::vector<DiskSpec> disks, bool nineX) {
+std::unique_ptr<platform::DeviceBackend> MakeDiskBackend(std::vector<DiskConfig> disks, bool nineX) {
   return std::make_unique<DiskBackend>(std::move(disks), nineX);
 }
 

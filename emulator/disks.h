@@ -16,15 +16,15 @@
 // request's drive number.
 namespace emulator {
 
-class SpecErrors;
+class BoardErrors;
 
 // Reads the board's "disks" array found at place (a JSON pointer). False with
 // the first problem, its place and what is wrong, in errors.
-bool ReadDisks(const nlohmann::json& disks, const std::string& place, SpecErrors& errors,
-               std::vector<DiskSpec>& out);
+bool ReadDisks(const nlohmann::json& disks, const std::string& place, BoardErrors& errors,
+               std::vector<DiskConfig>& out);
 // The same with "/disks" as the place; error is "<place>: <problem>".
-bool ParseDisks(const nlohmann::json& disks, std::vector<DiskSpec>& out, std::string& error);
+bool ParseDisks(const nlohmann::json& disks, std::vector<DiskConfig>& out, std::string& error);
 
-std::unique_ptr<platform::DeviceBackend> MakeDiskBackend(std::vector<DiskSpec> disks, bool nineX);
+std::unique_ptr<platform::DeviceBackend> MakeDiskBackend(std::vector<DiskConfig> disks, bool nineX);
 
 }  // namespace emulator

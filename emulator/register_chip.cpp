@@ -58,12 +58,12 @@ bool RegisterChip::WriteByteData(std::uint8_t command, std::uint8_t value) {
 
 namespace {
 
-bool BankNumber(ObjectReader& spec, const std::string& place, const std::string& key, unsigned count,
+bool BankNumber(ObjectReader& config, const std::string& place, const std::string& key, unsigned count,
                 unsigned& bank) {
   std::uint32_t n = 0;
   if (!ParseNumberText(key, n) || n >= count) {
-    spec.errors().Fail(place,
-                       "no bank \"" + key + "\" on this chip (banks 0.." + std::to_string(count - 1) + ")");
+    config.errors().Fail(place,
+                         "no bank \"" + key + "\" on this chip (banks 0.." + std::to_string(count - 1) + ")");
     return false;
   }
   bank = n;
@@ -72,36 +72,36 @@ bool BankNumber(ObjectReader& spec, const std::string& place, const std::string&
 
 }  // namespace
 
-bool RegisterChip::LoadContents(ObjectReader& spec) {
-  if (const nlohmann::json* dumps = spec.Take("dumps")) {
-    const std::string place = spec.PlaceOf("dumps");
-    ObjectReader banks(*dumps, place, spec.errors());
+bool RegisterChip::LoadContents(ObjectReader& config) {
+  if (const nlohmann::json* dumps = config.Take("dumps")) {
+    const std::string place = config.PlaceOf("dumps");
+    ObjectReader banks(*dumps, place, config.errors());
     if (!banks.ok()) return false;
     for (const auto& item : dumps->items()) {
       const std::string at = banks.PlaceOf(item.key());
       banks.Take(item.key());
       unsigned bank = 0;
-      if (!BankNumber(spec, at, item.key(), layout_.bankCount, bank)) return false;
+      if (!BankNumber(config, at, item.key(), layout_.bankCount, bank)) return false;
       std::string text;
       if (item.value().is_string()) {
         text = item.value().get<std::string>();
       } else if (item.value().is_array()) {
         for (const auto& line : item.value()) {
           if (!line.is_string()) {
-            spec.errors().Fail(at, "a dump is a string or an array of lines (strings)");
+            config.errors().Fail(at, "a dump is a string or an array of lines (strings)");
             return false;
           }
           text += line.get<std::string>();
           text += '\n';
         }
       } else {
-        spec.errors().Fail(at, "a dump is a string or an array of lines (strings)");
+        config.errors().Fail(at, "a dump is a string or an array of lines (strings)");
         return false;
       }
       RegisterDump dump;
       std::string error;
       if (!ParseRegisterDump(text, dump, error)) {
-        spec.errors().Fail(at, "bad register dump, " + error);
+        config.errors().Fail(at, "bad register dump, " + error);
         return false;
       }
       for (unsigned reg = 0; reg < 256; ++reg) {
@@ -111,20 +111,20 @@ bool RegisterChip::LoadContents(ObjectReader& spec) {
       }
     }
   }
-  if (const nlohmann::json* banks = spec.Take("banks")) {
-    ObjectReader bankList(*banks, spec.PlaceOf("banks"), spec.errors());
+  if (const nlohmann::json* banks = config.Take("banks")) {
+    ObjectReader bankList(*banks, config.PlaceOf("banks"), config.errors());
     if (!bankList.ok()) return false;
     for (const auto& item : banks->items()) {
       const std::string at = bankList.PlaceOf(item.key());
       bankList.Take(item.key());
       unsigned bank = 0;
-      if (!BankNumber(spec, at, item.key(), layout_.bankCount, bank)) return false;
-      ObjectReader regs(item.value(), at, spec.errors());
+      if (!BankNumber(config, at, item.key(), layout_.bankCount, bank)) return false;
+      ObjectReader regs(item.value(), at, config.errors());
       if (!regs.ok()) return false;
       for (const auto& reg : item.value().items()) {
         std::uint32_t index = 0;
         if (!ParseNumberText(reg.key(), index) || index > 0xFF) {
-          spec.errors().Fail(regs.PlaceOf(reg.key()), "not a register number 0x00..0xFF");
+          config.errors().Fail(regs.PlaceOf(reg.key()), "not a register number 0x00..0xFF");
           return false;
         }
         std::uint32_t value = 0;
@@ -134,7 +134,7 @@ bool RegisterChip::LoadContents(ObjectReader& spec) {
       }
     }
   }
-  return spec.ok();
+  return config.ok();
 }
 
 }  // namespace emulator

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "emulator/board_json.h"
 #include "emulator/device.h"
-#include "emulator/json_spec.h"
 
 // A monitoring chip emulated as a file of 256 byte registers per bank, reached
 // through the ISA pair or at an SMBus address. Chip models derive from it:
@@ -32,12 +32,12 @@ class RegisterChip : public IsaDevice, public SmbusDevice {
 
   const BankLayout& layout() const { return layout_; }
 
-  // The generic register contents of a board file, taken from spec:
+  // The generic register contents of a board file, taken from config:
   //   "banks": {"<bank>": {"<register>": value, ...}, ...}
   //   "dumps": {"<bank>": "<isadump/i2cdump text>" or ["line", ...]}
   // Dumps load first, single registers then override them. False on a bad
-  // entry, reported through spec.
-  bool LoadContents(ObjectReader& spec);
+  // entry, reported through config.
+  bool LoadContents(ObjectReader& config);
 
   // Bank in force now: the bank-select register's bits, 0 without one.
   unsigned SelectedBank() const;

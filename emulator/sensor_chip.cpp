@@ -11,9 +11,9 @@ constexpr std::uint8_t kBankSelect = 0x4E;
 constexpr std::uint8_t kVendorByte = 0x4F;
 constexpr unsigned kBankCount = 8;
 
-BankLayout LayoutOf(const SensorChipSpec& spec) {
+BankLayout LayoutOf(const SensorChipModel& config) {
   BankLayout layout;
-  if (spec.banked) {
+  if (config.banked) {
     layout.bankSelect = kBankSelect;
     layout.bankMask = 0x07;
     layout.bankCount = kBankCount;
@@ -46,16 +46,16 @@ std::uint8_t FanCountFromRpm(double rpm, unsigned divisor) {
   return static_cast<std::uint8_t>(std::clamp(count, 1.0, 255.0));
 }
 
-SensorChip::SensorChip(const SensorChipSpec& spec)
-    : RegisterChip(LayoutOf(spec)),
-      spec_(spec),
-      vendor_(spec.vendor),
-      temps_(spec.temps.size()),
-      tempReads_(spec.temps.size()),
-      fans_(spec.fans.size()) {
-  for (const RegInit& r : spec_.init) Set(StoreBank(r.at), r.at.reg, r.value);
+SensorChip::SensorChip(const SensorChipModel& config)
+    : RegisterChip(LayoutOf(config)),
+      config_(config),
+      vendor_(config.vendor),
+      temps_(config.temps.size()),
+      tempReads_(config.temps.size()),
+      fans_(config.fans.size()) {
+  for (const RegInit& r : config_.init) Set(StoreBank(r.at), r.at.reg, r.value);
   // Fans start at full duty.
-  for (const RegRef& p : spec_.pwms) Set(StoreBank(p), p.reg, 0xFF);
+  for (const RegRef& p : config_.pwms) Set(StoreBank(p), p.reg, 0xFF);
 }
 
 unsigned SensorChip::StoreBank(RegRef at) const {
@@ -97,27 +97,27 @@ void SensorChip::SetDivisorCode(const DivField& d, unsigned code) {
 double SensorChip::FanRpmNow(std::size_t sensor) const {
   if (sensor == 0 || sensor > fans_.size() || !fans_[sensor - 1]) return 0;
   const FanSetting& f = *fans_[sensor - 1];
-  if (f.pwm < 0 || static_cast<std::size_t>(f.pwm) >= spec_.pwms.size()) return f.rpm;
-  return f.rpm * Peek(spec_.pwms[static_cast<std::size_t>(f.pwm)]) / 255.0;
+  if (f.pwm < 0 || static_cast<std::size_t>(f.pwm) >= config_.pwms.size()) return f.rpm;
+  return f.rpm * Peek(config_.pwms[static_cast<std::size_t>(f.pwm)]) / 255.0;
 }
 
 std::uint8_t SensorChip::OnRead(unsigned bank, std::uint8_t reg) {
-  if (spec_.banked && reg == kVendorByte) {
+  if (config_.banked && reg == kVendorByte) {
     const bool high = Get(0, kBankSelect) & 0x80;
     return static_cast<std::uint8_t>(high ? vendor_ >> 8 : vendor_ & 0xFF);
   }
-  for (std::size_t i = 0; i < spec_.fans.size(); ++i) {
-    if (fans_[i] && Same(spec_.fans[i].count, bank, reg)) {
-      return FanCountFromRpm(FanRpmNow(i + 1), DivisorOf(spec_.fans[i].div));
+  for (std::size_t i = 0; i < config_.fans.size(); ++i) {
+    if (fans_[i] && Same(config_.fans[i].count, bank, reg)) {
+      return FanCountFromRpm(FanRpmNow(i + 1), DivisorOf(config_.fans[i].div));
     }
   }
-  for (std::size_t i = 0; i < spec_.temps.size(); ++i) {
-    if (temps_[i] && Same(spec_.temps[i].at, bank, reg)) {
+  for (std::size_t i = 0; i < config_.temps.size(); ++i) {
+    if (temps_[i] && Same(config_.temps[i].at, bank, reg)) {
       const TempProfile& p = *temps_[i];
       const std::size_t step = std::min<std::size_t>(tempReads_[i] / p.every, p.steps.size() - 1);
       ++tempReads_[i];
       const int c = p.steps[step];
-      return spec_.temps[i].coding == TempCoding::kLm75 ? Lm75RawFromCelsius(c) : RawFromCelsius(c);
+      return config_.temps[i].coding == TempCoding::kLm75 ? Lm75RawFromCelsius(c) : RawFromCelsius(c);
     }
   }
   return Get(bank, reg);
@@ -132,21 +132,21 @@ std::string CheckSensor(std::size_t sensor, std::size_t count, const char* sort)
 }  // namespace
 
 std::string SensorChip::SetVendor(std::uint32_t vendor) {
-  if (!spec_.banked) return "this chip has no vendor id register";
+  if (!config_.banked) return "this chip has no vendor id register";
   if (vendor > 0xFFFF) return "vendor id out of range";
   vendor_ = static_cast<std::uint16_t>(vendor);
   return {};
 }
 
 std::string SensorChip::SetVolts(std::size_t sensor, double volts) {
-  if (std::string e = CheckSensor(sensor, spec_.volts.size(), "voltage"); !e.empty()) return e;
-  const VoltSpec& v = spec_.volts[sensor - 1];
+  if (std::string e = CheckSensor(sensor, config_.volts.size(), "voltage"); !e.empty()) return e;
+  const VoltChannel& v = config_.volts[sensor - 1];
   Set(StoreBank(v.at), v.at.reg, RawFromAffine(v.f, volts));
   return {};
 }
 
 std::string SensorChip::SetTemp(std::size_t sensor, TempProfile profile) {
-  if (std::string e = CheckSensor(sensor, spec_.temps.size(), "temperature"); !e.empty()) return e;
+  if (std::string e = CheckSensor(sensor, config_.temps.size(), "temperature"); !e.empty()) return e;
   if (profile.steps.empty()) return "a temperature needs at least one value";
   if (profile.every == 0) return "a temperature step lasts at least one read";
   temps_[sensor - 1] = std::move(profile);
@@ -155,13 +155,13 @@ std::string SensorChip::SetTemp(std::size_t sensor, TempProfile profile) {
 }
 
 std::string SensorChip::SetFan(std::size_t sensor, FanSetting fan, unsigned divisor) {
-  if (std::string e = CheckSensor(sensor, spec_.fans.size(), "fan"); !e.empty()) return e;
+  if (std::string e = CheckSensor(sensor, config_.fans.size(), "fan"); !e.empty()) return e;
   if (!(fan.rpm >= 0) || fan.rpm > 1e6) return "a fan speed is 0..1000000 RPM";
-  if (fan.pwm >= 0 && static_cast<std::size_t>(fan.pwm) >= spec_.pwms.size()) {
+  if (fan.pwm >= 0 && static_cast<std::size_t>(fan.pwm) >= config_.pwms.size()) {
     return "PWM output " + std::to_string(fan.pwm) + " does not exist (the chip has " +
-           std::to_string(spec_.pwms.size()) + ")";
+           std::to_string(config_.pwms.size()) + ")";
   }
-  const DivField& d = spec_.fans[sensor - 1].div;
+  const DivField& d = config_.fans[sensor - 1].div;
   if (divisor != 0) {
     const bool power = (divisor & (divisor - 1)) == 0;
     unsigned code = 0;

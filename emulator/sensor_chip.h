@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "emulator/board_json.h"
 #include "emulator/chip_factory.h"
-#include "emulator/json_spec.h"
 #include "emulator/register_chip.h"
 
 // A hardware-monitoring chip emulated at register level. Each family describes
-// its chips as data (a SensorChipSpec: where every voltage, temperature, fan
+// its chips as data (a SensorChipModel: where every voltage, temperature, fan
 // count, divisor field and PWM output lives); SensorChip turns that into a
 // register file that answers on the ISA pair and on the SMBus alike. A board
 // gives sensor values as physical values, which become raw bytes through the
@@ -43,14 +43,14 @@ struct RegRef {
   std::uint8_t reg;
 };
 
-struct VoltSpec {
+struct VoltChannel {
   RegRef at;
   Affine f;
 };
 
 enum class TempCoding { kSignedByte, kLm75 };
 
-struct TempSpec {
+struct TempChannel {
   RegRef at;
   TempCoding coding = TempCoding::kSignedByte;
 };
@@ -69,7 +69,7 @@ struct DivField {
   bool eightOrTwo = false;
 };
 
-struct FanSpec {
+struct FanChannel {
   RegRef count;
   DivField div;
 };
@@ -79,15 +79,15 @@ struct RegInit {
   std::uint8_t value;
 };
 
-struct SensorChipSpec {
+struct SensorChipModel {
   std::string_view model;
   // Register 0x4E selects the bank of 0x50..0x5F, and 0x4F answers the vendor
   // id: the high byte while bit 7 of 0x4E is set, the low byte otherwise.
   bool banked = false;
   std::uint16_t vendor = 0;
-  std::span<const VoltSpec> volts;
-  std::span<const TempSpec> temps;
-  std::span<const FanSpec> fans;
+  std::span<const VoltChannel> volts;
+  std::span<const TempChannel> temps;
+  std::span<const FanChannel> fans;
   std::span<const RegRef> pwms;   // PWM output 0, 1, ...
   std::span<const RegInit> init;  // identification and fixed registers
 };
@@ -109,9 +109,9 @@ struct FanSetting {
 
 class SensorChip : public RegisterChip {
  public:
-  explicit SensorChip(const SensorChipSpec& spec);
+  explicit SensorChip(const SensorChipModel& config);
 
-  const SensorChipSpec& spec() const { return spec_; }
+  const SensorChipModel& config() const { return config_; }
 
   // Board set-up. Each returns an error text, empty on success.
   std::string SetVendor(std::uint32_t vendor);
@@ -134,7 +134,7 @@ class SensorChip : public RegisterChip {
   unsigned DivisorOf(const DivField& d) const;
   void SetDivisorCode(const DivField& d, unsigned code);
 
-  const SensorChipSpec& spec_;
+  const SensorChipModel& config_;
   std::uint16_t vendor_;
   std::vector<std::optional<TempProfile>> temps_;
   std::vector<unsigned> tempReads_;
@@ -149,12 +149,12 @@ class SensorChip : public RegisterChip {
 //   "fans"            [ rpm or {"rpm": n, "divisor": d, "pwm": output}, ... ]
 // Sensor arrays are numbered as the monitor numbers the chip's sensors (the
 // first element is sensor 1); null leaves a sensor to the raw bytes.
-std::shared_ptr<RegisterChip> MakeSensorChip(const SensorChipSpec& chip, ObjectReader& spec);
+std::shared_ptr<RegisterChip> MakeSensorChip(const SensorChipModel& chip, ObjectReader& config);
 
 // The maker of the chip factory's table for one model.
-template <const SensorChipSpec& Chip>
-std::shared_ptr<RegisterChip> MakeSensorChipOf(ObjectReader& spec, const ChipSite&) {
-  return MakeSensorChip(Chip, spec);
+template <const SensorChipModel& Chip>
+std::shared_ptr<RegisterChip> MakeSensorChipOf(ObjectReader& config, const ChipSite&) {
+  return MakeSensorChip(Chip, config);
 }
 
 }  // namespace emulator

@@ -12,10 +12,10 @@ using nlohmann::json;
 
 class SensorKeys {
  public:
-  SensorKeys(SensorChip& chip, ObjectReader& spec) : chip_(chip), spec_(spec) {}
+  SensorKeys(SensorChip& chip, ObjectReader& config) : chip_(chip), config_(config) {}
 
   bool Fail(const std::string& place, const std::string& problem) {
-    spec_.errors().Fail(place, problem);
+    config_.errors().Fail(place, problem);
     return false;
   }
   bool Check(const std::string& place, const std::string& problem) {
@@ -23,18 +23,18 @@ class SensorKeys {
   }
 
   bool Vendor() {
-    const json* v = spec_.Take("vendor");
+    const json* v = config_.Take("vendor");
     if (v == nullptr) return true;
     std::uint32_t vendor = 0;
     if (!ParseNumber(*v, vendor) || vendor > 0xFFFF)
-      return Fail(spec_.PlaceOf("vendor"), "expected a 16-bit vendor id");
-    return Check(spec_.PlaceOf("vendor"), chip_.SetVendor(vendor));
+      return Fail(config_.PlaceOf("vendor"), "expected a 16-bit vendor id");
+    return Check(config_.PlaceOf("vendor"), chip_.SetVendor(vendor));
   }
 
   bool Temps() {
-    const json* v = spec_.Take("temps");
+    const json* v = config_.Take("temps");
     if (v == nullptr) return true;
-    const std::string place = spec_.PlaceOf("temps");
+    const std::string place = config_.PlaceOf("temps");
     if (!v->is_array()) return Fail(place, "expected an array of temperatures");
     for (std::size_t i = 0; i < v->size(); ++i) {
       const std::string at = place + "/" + std::to_string(i);
@@ -44,7 +44,7 @@ class SensorKeys {
       if (t.is_number_integer()) {
         if (!Degrees(t, p)) return Fail(at, "temperatures are whole degrees -128..127");
       } else if (t.is_object()) {
-        ObjectReader obj(t, at, spec_.errors());
+        ObjectReader obj(t, at, config_.errors());
         const json* steps = obj.Take("steps");
         if (steps == nullptr || !steps->is_array())
           return Fail(at + "/steps", "expected an array of temperatures");
@@ -63,9 +63,9 @@ class SensorKeys {
   }
 
   bool Volts() {
-    const json* v = spec_.Take("volts");
+    const json* v = config_.Take("volts");
     if (v == nullptr) return true;
-    const std::string place = spec_.PlaceOf("volts");
+    const std::string place = config_.PlaceOf("volts");
     if (!v->is_array()) return Fail(place, "expected an array of voltages");
     for (std::size_t i = 0; i < v->size(); ++i) {
       const std::string at = place + "/" + std::to_string(i);
@@ -78,9 +78,9 @@ class SensorKeys {
   }
 
   bool Fans() {
-    const json* v = spec_.Take("fans");
+    const json* v = config_.Take("fans");
     if (v == nullptr) return true;
-    const std::string place = spec_.PlaceOf("fans");
+    const std::string place = config_.PlaceOf("fans");
     if (!v->is_array()) return Fail(place, "expected an array of fans");
     for (std::size_t i = 0; i < v->size(); ++i) {
       const std::string at = place + "/" + std::to_string(i);
@@ -91,7 +91,7 @@ class SensorKeys {
       if (f.is_number()) {
         fan.rpm = f.get<double>();
       } else if (f.is_object()) {
-        ObjectReader obj(f, at, spec_.errors());
+        ObjectReader obj(f, at, config_.errors());
         const json* rpm = obj.Take("rpm");
         if (rpm == nullptr || !rpm->is_number()) return Fail(at + "/rpm", "expected the speed in RPM");
         fan.rpm = rpm->get<double>();
@@ -118,16 +118,16 @@ class SensorKeys {
   }
 
   SensorChip& chip_;
-  ObjectReader& spec_;
+  ObjectReader& config_;
 };
 
 }  // namespace
 
-std::shared_ptr<RegisterChip> MakeSensorChip(const SensorChipSpec& chip, ObjectReader& spec) {
+std::shared_ptr<RegisterChip> MakeSensorChip(const SensorChipModel& chip, ObjectReader& config) {
   auto model = std::make_shared<SensorChip>(chip);
   // Whole banks and single bytes first, physical values over them.
-  if (!model->LoadContents(spec)) return nullptr;
-  SensorKeys keys(*model, spec);
+  if (!model->LoadContents(config)) return nullptr;
+  SensorKeys keys(*model, config);
   if (!keys.Vendor() || !keys.Temps() || !keys.Volts() || !keys.Fans()) return nullptr;
   return model;
 }

@@ -42,9 +42,9 @@ void BM_RefreshDisksDirect(benchmark::State& state) {
   }
   const Root root;
   SetDefaults();
-  std::vector<emulator::DiskSpec> specs(8);
-  for (std::uint8_t n = 0; n < 8; ++n) specs[n].drive = n;
-  platform::SetDeviceBackend(emulator::MakeDiskBackend(std::move(specs), false));
+  std::vector<emulator::DiskConfig> configs(8);
+  for (std::uint8_t n = 0; n < 8; ++n) configs[n].drive = n;
+  platform::SetDeviceBackend(emulator::MakeDiskBackend(std::move(configs), false));
   if (!InitSmart(root.path()) || !ScanDisks() || DiskList.DiskCount != 8) {
     state.SkipWithError("the scan found no eight disks");
   } else {
@@ -63,7 +63,8 @@ void BM_ReadServiceRecord(benchmark::State& state) {
   const auto bytes = SerializeSysData(record);
   platform::RegistryKey key;
   if (key.Open(kSysDataKey, true, true) != platform::kErrorSuccess ||
-      key.WriteBinary(kSysDataValue, std::span(bytes.data(), kSysDataRefreshLength)) != platform::kErrorSuccess) {
+      key.WriteBinary(kSysDataValue, std::span(bytes.data(), kSysDataRefreshLength)) !=
+          platform::kErrorSuccess) {
     state.SkipWithError("cannot write the value");
     return;
   }

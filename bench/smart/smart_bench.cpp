@@ -47,10 +47,10 @@ void BM_ServiceRefresh(benchmark::State& state) {
   const Root root;
   nlohmann::json disks = nlohmann::json::array();
   for (int n = 0; n < 8; ++n) disks.push_back({{"drive", std::to_string(n)}});
-  std::vector<emulator::DiskSpec> specs;
+  std::vector<emulator::DiskConfig> configs;
   std::string error;
-  if (!emulator::ParseDisks(disks, specs, error)) state.SkipWithError(error.c_str());
-  platform::SetDeviceBackend(emulator::MakeDiskBackend(std::move(specs), false));
+  if (!emulator::ParseDisks(disks, configs, error)) state.SkipWithError(error.c_str());
+  platform::SetDeviceBackend(emulator::MakeDiskBackend(std::move(configs), false));
   Tcorvanesvc service;
   service.ServiceScan();
   for (auto _ : state) service.ServiceRefresh();

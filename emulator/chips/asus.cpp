@@ -18,20 +18,20 @@ constexpr Affine Rev2(double k) {
   return {0.016 * k, -3.6 * k + 3.6};
 }
 
-constexpr VoltSpec kVoltsRev1[] = {{R(0x20), kVoltA},    {R(0x21), kVoltA},   {R(0x22), kVoltA},
-                                   {R(0x23), kTimes168}, {R(0x24), kTimes38}, {R(0x25), kNeg397},
-                                   {R(0x26), kNeg1503}};
-constexpr VoltSpec kVoltsAsb[] = {{R(0x20), kVoltA},    {R(0x21), kVoltA},   {R(0x22), kVoltA},
-                                  {R(0x23), kTimes168}, {R(0x24), kTimes38}, {R(0x25), kNeg397},
-                                  {R(0x26), kNeg166}};
-constexpr VoltSpec kVoltsRev2[] = {{R(0x20), kVoltA},    {R(0x21), kVoltA},   {R(0x22), kVoltA},
-                                   {R(0x23), kTimes168}, {R(0x24), kTimes38}, {R(0x25), Rev2(5.14)},
-                                   {R(0x26), Rev2(3.14)}};
+constexpr VoltChannel kVoltsRev1[] = {{R(0x20), kVoltA},    {R(0x21), kVoltA},   {R(0x22), kVoltA},
+                                      {R(0x23), kTimes168}, {R(0x24), kTimes38}, {R(0x25), kNeg397},
+                                      {R(0x26), kNeg1503}};
+constexpr VoltChannel kVoltsAsb[] = {{R(0x20), kVoltA},    {R(0x21), kVoltA},   {R(0x22), kVoltA},
+                                     {R(0x23), kTimes168}, {R(0x24), kTimes38}, {R(0x25), kNeg397},
+                                     {R(0x26), kNeg166}};
+constexpr VoltChannel kVoltsRev2[] = {{R(0x20), kVoltA},    {R(0x21), kVoltA},   {R(0x22), kVoltA},
+                                      {R(0x23), kTimes168}, {R(0x24), kTimes38}, {R(0x25), Rev2(5.14)},
+                                      {R(0x26), Rev2(3.14)}};
 
-constexpr TempSpec kTemps1[] = {{R(0x27)}};
-constexpr TempSpec kTempsRev2[] = {{R(0x27)}, {R(1, 0x50)}, {R(2, 0x50)}};
+constexpr TempChannel kTemps1[] = {{R(0x27)}};
+constexpr TempChannel kTempsRev2[] = {{R(0x27)}, {R(1, 0x50)}, {R(2, 0x50)}};
 
-constexpr FanSpec kFans[] = {{R(0x28), Div2(0x47, 4)}, {R(0x29), Div2(0x47, 6)}, {R(0x2A), Div2(0x4B, 6)}};
+constexpr FanChannel kFans[] = {{R(0x28), Div2(0x47, 4)}, {R(0x29), Div2(0x47, 6)}, {R(0x2A), Div2(0x4B, 6)}};
 
 // Divisor 4 (code 2) on every fan: the divisor a Winbond readout assumes for
 // a chip it reads with id 0x31.
@@ -39,9 +39,9 @@ constexpr RegInit kInit[] = {{R(0, 0x58), 0x31}, {R(0x47), 0xA0}, {R(0x4B), 0x80
 
 }  // namespace
 
-constexpr SensorChipSpec kAs99127fRev1{"AS99127F rev1", true, 0x12C3, kVoltsRev1, kTemps1, kFans, {}, kInit};
-constexpr SensorChipSpec kAs99127fRev2{"AS99127F rev2", true,  0x5CA3, kVoltsRev2,
-                                       kTempsRev2,      kFans, {},     kInit};
-constexpr SensorChipSpec kAsb100{"ASB100", true, 0x0694, kVoltsAsb, kTemps1, kFans, {}, kInit};
+constexpr SensorChipModel kAs99127fRev1{"AS99127F rev1", true, 0x12C3, kVoltsRev1, kTemps1, kFans, {}, kInit};
+constexpr SensorChipModel kAs99127fRev2{"AS99127F rev2", true,  0x5CA3, kVoltsRev2,
+                                        kTempsRev2,      kFans, {},     kInit};
+constexpr SensorChipModel kAsb100{"ASB100", true, 0x0694, kVoltsAsb, kTemps1, kFans, {}, kInit};
 
 }  // namespace emulator::chips

@@ -7,8 +7,8 @@
 namespace emulator::chips {
 namespace {
 
-constexpr VoltSpec kVolts[] = {{R(0x28), kVoltA}};
-constexpr TempSpec kTemps[] = {{R(0x29)}, {R(0x2A)}, {R(0x2B)}};
+constexpr VoltChannel kVolts[] = {{R(0x28), kVoltA}};
+constexpr TempChannel kTemps[] = {{R(0x29)}, {R(0x2A)}, {R(0x2B)}};
 
 constexpr DivField kFan3Div = [] {
   DivField d;
@@ -24,7 +24,7 @@ constexpr DivField Div3Bits(std::uint8_t shift) {
   d.width = 3;
   return d;
 }
-constexpr FanSpec kFans[] = {{R(0x0D), Div3Bits(0)}, {R(0x0E), Div3Bits(3)}, {R(0x0F), kFan3Div}};
+constexpr FanChannel kFans[] = {{R(0x0D), Div3Bits(0)}, {R(0x0E), Div3Bits(3)}, {R(0x0F), kFan3Div}};
 
 // Divisor 2 for every fan.
 constexpr RegInit kInit8712[] = {{R(0x5B), 0x12}, {R(0x58), 0x80}, {R(0x0B), 0x09}};
@@ -32,7 +32,7 @@ constexpr RegInit kInit8705[] = {{R(0x5B), 0x12}, {R(0x58), 0x90}, {R(0x0B), 0x0
 
 }  // namespace
 
-constexpr SensorChipSpec kIt8712f{"IT8712F", false, 0, kVolts, kTemps, kFans, {}, kInit8712};
-constexpr SensorChipSpec kIt8705{"IT8705", false, 0, kVolts, kTemps, kFans, {}, kInit8705};
+constexpr SensorChipModel kIt8712f{"IT8712F", false, 0, kVolts, kTemps, kFans, {}, kInit8712};
+constexpr SensorChipModel kIt8705{"IT8705", false, 0, kVolts, kTemps, kFans, {}, kInit8705};
 
 }  // namespace emulator::chips

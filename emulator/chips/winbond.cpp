@@ -11,15 +11,16 @@ namespace {
 
 constexpr std::uint16_t kWinbondVendor = 0x5CA3;
 
-constexpr TempSpec kTemps3[] = {{R(0x27)}, {R(1, 0x50)}, {R(2, 0x50)}};
-constexpr TempSpec kTemps2[] = {{R(0x27)}, {R(1, 0x50)}};
+constexpr TempChannel kTemps3[] = {{R(0x27)}, {R(1, 0x50)}, {R(2, 0x50)}};
+constexpr TempChannel kTemps2[] = {{R(0x27)}, {R(1, 0x50)}};
 
-constexpr FanSpec kFans3[] = {{R(0x28), kWbFan1Div}, {R(0x29), kWbFan2Div}, {R(0x2A), kWbFan3Div}};
-constexpr FanSpec kFans781[] = {{R(0x28), Div2(0x47, 4)}, {R(0x29), Div2(0x47, 6)}, {R(0x2A), Div2(0x4B, 6)}};
+constexpr FanChannel kFans3[] = {{R(0x28), kWbFan1Div}, {R(0x29), kWbFan2Div}, {R(0x2A), kWbFan3Div}};
+constexpr FanChannel kFans781[] = {
+    {R(0x28), Div2(0x47, 4)}, {R(0x29), Div2(0x47, 6)}, {R(0x2A), Div2(0x4B, 6)}};
 // The W83697HF has two fans; a third count register is read with divisor 4.
-constexpr FanSpec kFans697[] = {{R(0x28), kWbFan1Div}, {R(0x29), kWbFan2Div}, {R(0x2A), DivFixed(2)}};
-constexpr FanSpec kFans2[] = {{R(0x28), kWbFan1Div}, {R(0x29), kWbFan2Div}};
-constexpr FanSpec kFansEhf[] = {
+constexpr FanChannel kFans697[] = {{R(0x28), kWbFan1Div}, {R(0x29), kWbFan2Div}, {R(0x2A), DivFixed(2)}};
+constexpr FanChannel kFans2[] = {{R(0x28), kWbFan1Div}, {R(0x29), kWbFan2Div}};
+constexpr FanChannel kFansEhf[] = {
     {R(0x28), kWbFan1Div},
     {R(0x29), kWbFan2Div},
     {R(0x2A), kWbFan3Div},
@@ -50,46 +51,47 @@ constexpr RegInit kInitThf[] = {Id(0x90), kDiv2Fans12, kDiv2Fan3};
 constexpr RegInit kInitEhf[] = {Id(0xA1), kDiv2Fans12, kDiv2Fan3, kDiv2Fans45};
 constexpr RegInit kInitUnknown[] = {Id(0x70), kDiv2Fans12};
 
-constexpr VoltSpec kVolts781[] = {{R(0x20), kVoltA}, {R(0x21), kVoltA}, {R(0x22), kVoltA}, {R(0x23), kVoltB},
-                                  {R(0x24), kVoltB}, {R(0x25), kVoltF}, {R(0x26), kVoltG}};
-constexpr VoltSpec kVolts627[] = {{R(0x20), kVoltA}, {R(0x21), kVoltA},    {R(0x22), kVoltA},
-                                  {R(0x23), kVoltC}, {R(0x24), kVoltB},    {R(0x25), kVoltH},
-                                  {R(0x26), kVoltI}, {R(5, 0x50), kVoltE}, {R(5, 0x51), kVoltA}};
-constexpr VoltSpec kVolts782[] = {{R(0x20), kVoltA}, {R(0x21), kVoltA},    {R(0x22), kVoltA},
-                                  {R(0x23), kVoltC}, {R(0x24), kVoltB},    {R(0x25), kVoltH},
-                                  {R(0x26), kVoltI}, {R(5, 0x50), kVoltC}, {R(5, 0x51), kVoltA}};
-constexpr VoltSpec kVolts783[] = {{R(0x20), kVoltA}, {R(0x22), kVoltA}, {R(0x23), kVoltC},
-                                  {R(0x24), kVoltB}, {R(0x25), kVoltH}, {R(0x26), kVoltI}};
-constexpr VoltSpec kVolts697[] = {{R(0x20), kVoltA},    {R(0x22), kVoltA},   {R(0x23), kVoltC},
-                                  {R(0x24), kVoltB},    {R(0x25), kVoltH},   {R(0x26), kVoltI},
-                                  {R(5, 0x50), kVoltE}, {R(5, 0x51), kVoltA}};
-constexpr VoltSpec kVolts637[] = {{R(0x20), kVoltA},   {R(0x22), kVoltA}, {R(0x23), kVoltD},
-                                  {R(0x21), kVoltB},   {R(0x24), kVoltJ}, {R(5, 0x50), kVoltD},
-                                  {R(5, 0x51), kVoltA}};
-constexpr VoltSpec kVoltsThf[] = {
+constexpr VoltChannel kVolts781[] = {{R(0x20), kVoltA}, {R(0x21), kVoltA}, {R(0x22), kVoltA},
+                                     {R(0x23), kVoltB}, {R(0x24), kVoltB}, {R(0x25), kVoltF},
+                                     {R(0x26), kVoltG}};
+constexpr VoltChannel kVolts627[] = {{R(0x20), kVoltA}, {R(0x21), kVoltA},    {R(0x22), kVoltA},
+                                     {R(0x23), kVoltC}, {R(0x24), kVoltB},    {R(0x25), kVoltH},
+                                     {R(0x26), kVoltI}, {R(5, 0x50), kVoltE}, {R(5, 0x51), kVoltA}};
+constexpr VoltChannel kVolts782[] = {{R(0x20), kVoltA}, {R(0x21), kVoltA},    {R(0x22), kVoltA},
+                                     {R(0x23), kVoltC}, {R(0x24), kVoltB},    {R(0x25), kVoltH},
+                                     {R(0x26), kVoltI}, {R(5, 0x50), kVoltC}, {R(5, 0x51), kVoltA}};
+constexpr VoltChannel kVolts783[] = {{R(0x20), kVoltA}, {R(0x22), kVoltA}, {R(0x23), kVoltC},
+                                     {R(0x24), kVoltB}, {R(0x25), kVoltH}, {R(0x26), kVoltI}};
+constexpr VoltChannel kVolts697[] = {{R(0x20), kVoltA},    {R(0x22), kVoltA},   {R(0x23), kVoltC},
+                                     {R(0x24), kVoltB},    {R(0x25), kVoltH},   {R(0x26), kVoltI},
+                                     {R(5, 0x50), kVoltE}, {R(5, 0x51), kVoltA}};
+constexpr VoltChannel kVolts637[] = {{R(0x20), kVoltA},   {R(0x22), kVoltA}, {R(0x23), kVoltD},
+                                     {R(0x21), kVoltB},   {R(0x24), kVoltJ}, {R(5, 0x50), kVoltD},
+                                     {R(5, 0x51), kVoltA}};
+constexpr VoltChannel kVoltsThf[] = {
     {R(0x20), kVoltA}, {R(0x22), kVoltA}, {R(5, 0x50), kVoltD}, {R(5, 0x51), kVoltA}};
-constexpr VoltSpec kVoltsEhf[] = {
+constexpr VoltChannel kVoltsEhf[] = {
     {R(0x20), kVoltK}, {R(0x23), kVoltL}, {R(0x21), kVoltM}, {R(5, 0x50), kVoltL}, {R(5, 0x51), kVoltL}};
 
 }  // namespace
 
-constexpr SensorChipSpec kW83781D{"W83781D", true, kWinbondVendor, kVolts781, kTemps3,
-                                  kFans781,  {},   kInit781};
-constexpr SensorChipSpec kW83627HF{"W83627HF", true,   kWinbondVendor, kVolts627,
-                                   kTemps3,    kFans3, kPwm5A5B,       kInit627};
-constexpr SensorChipSpec kW83782D{"W83782D", true,   kWinbondVendor, kVolts782,
-                                  kTemps3,   kFans3, kPwm782,        kInit782};
-constexpr SensorChipSpec kW83783S{"W83783S", true,   kWinbondVendor, kVolts783,
-                                  kTemps2,   kFans3, kPwm5A5B,       kInit783};
-constexpr SensorChipSpec kW83697HF{"W83697HF", true,     kWinbondVendor, kVolts697,
-                                   kTemps2,    kFans697, kPwm5A5B,       kInit697};
-constexpr SensorChipSpec kW83637HF{"W83637HF", true,   kWinbondVendor, kVolts637,
-                                   kTemps3,    kFans3, kPwm0103,       kInit637};
-constexpr SensorChipSpec kW83627THF{"W83627THF", true,   kWinbondVendor, kVoltsThf,
-                                    kTemps3,     kFans3, kPwm0103,       kInitThf};
-constexpr SensorChipSpec kW83627EHF{"W83627EHF", true,     kWinbondVendor, kVoltsEhf,
-                                    kTemps3,     kFansEhf, kPwmEhf,        kInitEhf};
-constexpr SensorChipSpec kWinbondUnknown{"WinbondUnknown", true, kWinbondVendor, {}, kTemps2,
-                                         kFans2,           {},   kInitUnknown};
+constexpr SensorChipModel kW83781D{"W83781D", true, kWinbondVendor, kVolts781, kTemps3,
+                                   kFans781,  {},   kInit781};
+constexpr SensorChipModel kW83627HF{"W83627HF", true,   kWinbondVendor, kVolts627,
+                                    kTemps3,    kFans3, kPwm5A5B,       kInit627};
+constexpr SensorChipModel kW83782D{"W83782D", true,   kWinbondVendor, kVolts782,
+                                   kTemps3,   kFans3, kPwm782,        kInit782};
+constexpr SensorChipModel kW83783S{"W83783S", true,   kWinbondVendor, kVolts783,
+                                   kTemps2,   kFans3, kPwm5A5B,       kInit783};
+constexpr SensorChipModel kW83697HF{"W83697HF", true,     kWinbondVendor, kVolts697,
+                                    kTemps2,    kFans697, kPwm5A5B,       kInit697};
+constexpr SensorChipModel kW83637HF{"W83637HF", true,   kWinbondVendor, kVolts637,
+                                    kTemps3,    kFans3, kPwm0103,       kInit637};
+constexpr SensorChipModel kW83627THF{"W83627THF", true,   kWinbondVendor, kVoltsThf,
+                                     kTemps3,     kFans3, kPwm0103,       kInitThf};
+constexpr SensorChipModel kW83627EHF{"W83627EHF", true,     kWinbondVendor, kVoltsEhf,
+                                     kTemps3,     kFansEhf, kPwmEhf,        kInitEhf};
+constexpr SensorChipModel kWinbondUnknown{"WinbondUnknown", true, kWinbondVendor, {}, kTemps2,
+                                          kFans2,           {},   kInitUnknown};
 
 }  // namespace emulator::chips

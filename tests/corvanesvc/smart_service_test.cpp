@@ -16,10 +16,10 @@ namespace {
 class SmartServiceTest : public TempRootTest {
  protected:
   void Board(const std::string& disks) {
-    std::vector<emulator::DiskSpec> specs;
+    std::vector<emulator::DiskConfig> configs;
     std::string error;
-    ASSERT_TRUE(emulator::ParseDisks(json::parse(disks), specs, error)) << error;
-    platform::SetDeviceBackend(emulator::MakeDiskBackend(std::move(specs), false));
+    ASSERT_TRUE(emulator::ParseDisks(json::parse(disks), configs, error)) << error;
+    platform::SetDeviceBackend(emulator::MakeDiskBackend(std::move(configs), false));
   }
   void TearDown() override {
     platform::SetDeviceBackend(nullptr);

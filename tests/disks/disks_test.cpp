@@ -17,11 +17,11 @@ using nlohmann::json;
 
 namespace {
 
-std::vector<emulator::DiskSpec> Parse(const json& disks) {
-  std::vector<emulator::DiskSpec> specs;
+std::vector<emulator::DiskConfig> Parse(const json& disks) {
+  std::vector<emulator::DiskConfig> configs;
   std::string error;
-  EXPECT_TRUE(emulator::ParseDisks(disks, specs, error)) << error;
-  return specs;
+  EXPECT_TRUE(emulator::ParseDisks(disks, configs, error)) << error;
+  return configs;
 }
 
 std::string Hex(const std::array<std::uint8_t, 512>& page) {
@@ -57,9 +57,9 @@ TEST(DiskBoard, MalformedEntriesNameTheirPlace) {
       {R"([{"drive": 0, "vanishAfter": -1}])", "/disks/0/vanishAfter: expected a number"},
   };
   for (const Case& c : cases) {
-    std::vector<emulator::DiskSpec> specs;
+    std::vector<emulator::DiskConfig> configs;
     std::string error;
-    EXPECT_FALSE(emulator::ParseDisks(json::parse(c.disks), specs, error)) << c.disks;
+    EXPECT_FALSE(emulator::ParseDisks(json::parse(c.disks), configs, error)) << c.disks;
     EXPECT_EQ(error.rfind(c.want, 0), 0u) << error;
   }
 }

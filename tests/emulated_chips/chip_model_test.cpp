@@ -17,9 +17,9 @@ using nlohmann::json;
 // A chip as a board file's "isa" object makes it (parsed from text, as a file is).
 std::shared_ptr<SensorChip> Make(const json& obj) {
   const json parsed = json::parse(obj.dump());
-  SpecErrors errors;
-  ObjectReader spec(parsed, "/isa", errors);
-  auto chip = std::dynamic_pointer_cast<SensorChip>(MakeChip(spec, ChipSite{true, 0}));
+  BoardErrors errors;
+  ObjectReader config(parsed, "/isa", errors);
+  auto chip = std::dynamic_pointer_cast<SensorChip>(MakeChip(config, ChipSite{true, 0}));
   EXPECT_TRUE(chip) << errors.message();
   return chip;
 }
@@ -179,9 +179,9 @@ TEST(ChipModel, BadSensorValuesAreNamedByPlace) {
   };
   for (const Case& c : cases) {
     const json parsed = json::parse(c.obj.dump());
-    SpecErrors errors;
-    ObjectReader spec(parsed, "/isa", errors);
-    EXPECT_EQ(MakeChip(spec, ChipSite{true, 0}), nullptr) << c.obj.dump();
+    BoardErrors errors;
+    ObjectReader config(parsed, "/isa", errors);
+    EXPECT_EQ(MakeChip(config, ChipSite{true, 0}), nullptr) << c.obj.dump();
     EXPECT_NE(errors.message().find(c.message), std::string::npos) << errors.message();
   }
 }

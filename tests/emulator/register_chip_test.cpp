@@ -112,12 +112,12 @@ TEST(RegisterChipTest, BankedRegistersFollowTheBankSelect) {
 
 TEST(RegisterChipTest, BoardFileContentsDumpsThenSingleRegisters) {
   std::string error;
-  nlohmann::json spec = {{"model", "registers"},
-                         {"bank_select", "0x4E"},
-                         {"banked", {"0x50", "0x5F"}},
-                         {"dumps", {{"1", kI2cDump}}},
-                         {"banks", {{"1", {{"0x51", "0x33"}}}, {"0", {{"0x50", 7}}}}}};
-  auto board = emulator::LoadBoardText(nlohmann::json{{"isa", spec}}.dump(), "b", error);
+  nlohmann::json config = {{"model", "registers"},
+                           {"bank_select", "0x4E"},
+                           {"banked", {"0x50", "0x5F"}},
+                           {"dumps", {{"1", kI2cDump}}},
+                           {"banks", {{"1", {{"0x51", "0x33"}}}, {"0", {{"0x50", 7}}}}}};
+  auto board = emulator::LoadBoardText(nlohmann::json{{"isa", config}}.dump(), "b", error);
   ASSERT_TRUE(board) << error;
   auto* chip = dynamic_cast<emulator::RegisterChip*>(board->isa.get());
   ASSERT_NE(chip, nullptr);

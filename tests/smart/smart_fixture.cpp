@@ -109,7 +109,7 @@ void SmartTest::UseBoard(const std::string& os, const std::string& disksJson) {
   ASSERT_TRUE(board) << error;
   emulator::InstallBoardBackends(board);
   // The same disks again, with a recorder between them and the program.
-  std::vector<emulator::DiskSpec> disks;
+  std::vector<emulator::DiskConfig> disks;
   ASSERT_TRUE(emulator::ParseDisks(nlohmann::json::parse(disksJson), disks, error)) << error;
   devices_ = std::make_shared<DeviceRecord>();
   platform::SetDeviceBackend(

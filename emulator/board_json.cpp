@@ -1,4 +1,4 @@
-#include "emulator/json_spec.h"
+#include "emulator/board_json.h"
 
 #include <cstdio>
 
@@ -63,11 +63,11 @@ std::string ObjectReader::PlaceOf(std::string_view key) const {
   return place;
 }
 
-void SpecErrors::Fail(const std::string& place, const std::string& problem) {
+void BoardErrors::Fail(const std::string& place, const std::string& problem) {
   if (message_.empty()) message_ = (place.empty() ? std::string("/") : place) + ": " + problem;
 }
 
-ObjectReader::ObjectReader(const nlohmann::json& value, std::string place, SpecErrors& errors)
+ObjectReader::ObjectReader(const nlohmann::json& value, std::string place, BoardErrors& errors)
     : value_(value), place_(std::move(place)), errors_(errors) {
   if (!value_.is_object()) errors_.Fail(place_, "expected an object");
 }

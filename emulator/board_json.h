@@ -18,7 +18,7 @@ bool ParseNumber(const nlohmann::json& value, std::uint32_t& out);
 bool ParseNumberText(std::string_view text, std::uint32_t& out);
 std::string HexText(std::uint32_t value, int digits = 2);
 
-class SpecErrors {
+class BoardErrors {
  public:
   bool ok() const { return message_.empty(); }
   // Keeps the first problem: "<place>: <problem>".
@@ -33,11 +33,11 @@ class SpecErrors {
 // the keys nobody took as unknown.
 class ObjectReader {
  public:
-  ObjectReader(const nlohmann::json& value, std::string place, SpecErrors& errors);
+  ObjectReader(const nlohmann::json& value, std::string place, BoardErrors& errors);
 
   const std::string& place() const { return place_; }
   std::string PlaceOf(std::string_view key) const;
-  SpecErrors& errors() { return errors_; }
+  BoardErrors& errors() { return errors_; }
   bool ok() const { return errors_.ok(); }
 
   // The value of key, or nullptr when the key is absent (or this is no object).
@@ -53,7 +53,7 @@ class ObjectReader {
  private:
   const nlohmann::json& value_;
   std::string place_;
-  SpecErrors& errors_;
+  BoardErrors& errors_;
   std::set<std::string, std::less<>> taken_;
 };
 
