@@ -2,14 +2,13 @@
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 #include "corvane/artwork.h"
 #include "corvane/cp1252.h"
 #include "corvane/desktop.h"
+#include "corvane/form_look.h"
 #include "corvane/skinframe.h"
 #include "platform/system.h"
 
@@ -25,25 +24,13 @@ constexpr int kPanelTop = 3;
 constexpr int kPanelWidth = 185;
 constexpr int kHeightOverPanel = 26;
 
-QFont FormFont() {
-  QFont f;
-  f.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial"});
-  f.setPixelSize(11);
-  return f;
-}
-
 }  // namespace
 
 TAlarmForm::TAlarmForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setWindowTitle("Corvane Alarm");
   setWindowIcon(AppIcon());
-  setFont(FormFont());
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, kFormGrey);
-  pal.setColor(QPalette::WindowText, Qt::black);
-  setPalette(pal);
+  ApplyFormLook(*this);
 
   title_ = new TitleBar("Corvane Alarm", false, this);
   title_->setGeometry(0, 0, kAlarmWindowWidth, TitleBar::kHeight);

@@ -17,6 +17,7 @@
 #include "corvane/alarmform.h"
 #include "corvane/artwork.h"
 #include "corvane/cp1252.h"
+#include "corvane/form_look.h"
 #include "corvane/popupmenu.h"
 #include "corvane/skinframe.h"
 #include "corvane/svcform.h"
@@ -85,21 +86,14 @@ constexpr HeadingDesign kHeadings[kPanelCount] = {
     {"VOLTAGES", 42, 5, 64, 14},
 };
 
+int TrayOverride = -1;
+
+}  // namespace
+
 int TimerPeriodMs(std::int32_t seconds) {
   // A settings file may hold any number; a timer needs a sane period.
   return std::clamp(seconds, kMinimumIntervalS, kMaximumIntervalS) * 1000;
 }
-
-QFont FormFont() {
-  QFont f;
-  f.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial"});
-  f.setPixelSize(11);
-  return f;
-}
-
-int TrayOverride = -1;
-
-}  // namespace
 
 bool TMainForm::TrayAvailable() {
   if (TrayOverride >= 0) return TrayOverride != 0;
@@ -113,12 +107,7 @@ void TMainForm::SetTrayAvailableOverride(int available) {
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
   setWindowTitle("Corvane");
   setWindowIcon(AppIcon());
-  setFont(FormFont());
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, kFormGrey);
-  pal.setColor(QPalette::WindowText, Qt::black);
-  setPalette(pal);
+  ApplyFormLook(*this);
   CreateControls();
   CreateMenu();
   CreateTray();
@@ -175,7 +164,8 @@ void TMainForm::CreateMenu() {
   restore_ = menu_->addAction(MenuIcon(MenuIconKind::kRestore), "Restore", this, &TMainForm::N11Click);
   minimize_ = menu_->addAction(MenuIcon(MenuIconKind::kMinimize), "Minimize", this, &TMainForm::N21Click);
   menu_->addSeparator();
-  settings_ = menu_->addAction(MenuIcon(MenuIconKind::kSettings), "Settings..", this, &TMainForm::Settings1Click);
+  settings_ =
+      menu_->addAction(MenuIcon(MenuIconKind::kSettings), "Settings..", this, &TMainForm::Settings1Click);
   about_ = menu_->addAction(MenuIcon(MenuIconKind::kAbout), "About..", this, &TMainForm::About1Click);
   menu_->addSeparator();
   installService_ = menu_->addAction(MenuIcon(MenuIconKind::kInstallService), "Install Service", this,

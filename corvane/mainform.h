@@ -28,6 +28,10 @@ extern platform::OsVersionInfo OsVersion;
 extern WindowHandle SavedParent;
 extern WindowHandle ProgmanWindow;
 
+// The period of a timer set in seconds, kept within 1 s … 24 h whatever a
+// settings file holds.
+int TimerPeriodMs(std::int32_t seconds);
+
 // The monitor's main window: the rows of readings, the four timers that drive
 // the program, the popup menu it shares with the tray icon, and the start-up
 // and shutdown sequences of the whole monitor.

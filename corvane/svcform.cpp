@@ -1,14 +1,13 @@
 #include "corvane/svcform.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include "corvane/artwork.h"
 #include "corvane/cp1252.h"
+#include "corvane/form_look.h"
 #include "corvane/skinframe.h"
 
 TSvcForm* SvcForm = nullptr;
@@ -19,25 +18,13 @@ constexpr int kMargin = 7;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 
-QFont FormFont() {
-  QFont f;
-  f.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial"});
-  f.setPixelSize(11);
-  return f;
-}
-
 }  // namespace
 
 TSvcForm::TSvcForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
   setWindowTitle("Corvane");
   setWindowIcon(AppIcon());
-  setFont(FormFont());
   setFixedSize(kWidth, kHeight);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, kFormGrey);
-  pal.setColor(QPalette::WindowText, Qt::black);
-  setPalette(pal);
+  ApplyFormLook(*this);
 
   title_ = new TitleBar("Corvane", false, this);
   title_->setGeometry(0, 0, kWidth, TitleBar::kHeight);
@@ -65,9 +52,7 @@ TSvcForm::TSvcForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
   timer1_->setInterval(kAutoCloseMs);
   connect(timer1_, &QTimer::timeout, this, &TSvcForm::Timer1Timer);
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->geometry().center() - rect().center());
-  }
+  CenterOnDesktop(*this);
   SvcForm = this;
 }
 

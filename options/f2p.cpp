@@ -2,12 +2,11 @@
 
 #include <QCheckBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScreen>
 
 #include "corvane/artwork.h"
+#include "corvane/form_look.h"
 #include "corvane/mainform.h"
 #include "corvane/skinframe.h"
 #include "options/options_artwork.h"
@@ -35,20 +34,9 @@ QFrame* Rule(QWidget* parent, int x, int y) {
 Tf2::Tf2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setWindowTitle("Corvane");
   setModal(true);
-  QFont f;
-  f.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial"});
-  f.setPixelSize(11);
-  setFont(f);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, kFormGrey);
-  pal.setColor(QPalette::WindowText, Qt::black);
-  setPalette(pal);
+  ApplyFormLook(*this);
   setFixedSize(kWidth, kHeight);
-  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr) {
-    const QRect desk = screen->geometry();
-    move(desk.left() + (desk.width() - kWidth) / 2, desk.top() + (desk.height() - kHeight) / 2);
-  }
+  CenterOnDesktop(*this);
 
   auto* title = new TitleBar("Corvane", false, this);
   title->setGeometry(0, 0, kWidth, TitleBar::kHeight);

@@ -2,17 +2,16 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
-#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
 
 #include "corvane/artwork.h"
+#include "corvane/form_look.h"
 #include "corvane/mainform.h"
 #include "corvane/skinframe.h"
 #include "hardware/fancontrol.h"
@@ -39,21 +38,8 @@ constexpr int kBorder = 3;
 constexpr int kClientTop = TitleBar::kHeight + kBorder;
 // The system's error number when a window to re-parent under does not exist.
 constexpr int kErrorInvalidWindowHandle = 1400;
-constexpr int kMinTimerSeconds = 1;
-constexpr int kMaxTimerSeconds = 24 * 60 * 60;
 
 std::function<WindowHandle()> ProgmanFinder;
-
-QFont DialogFont() {
-  QFont f;
-  f.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial"});
-  f.setPixelSize(11);
-  return f;
-}
-
-int TimerMs(std::int32_t seconds) {
-  return std::clamp(seconds, kMinTimerSeconds, kMaxTimerSeconds) * 1000;
-}
 
 WindowHandle FindProgman() {
   if (ProgmanFinder) return ProgmanFinder();
@@ -82,17 +68,9 @@ TOptionsForm::TOptionsForm(TMainForm& main, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), main_(main) {
   setWindowTitle("Corvane");
   setWindowIcon(AppIcon());
-  setFont(DialogFont());
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, kFormGrey);
-  pal.setColor(QPalette::WindowText, Qt::black);
-  setPalette(pal);
+  ApplyFormLook(*this);
   setFixedSize(kWidth, kHeight);
-  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr) {
-    const QRect desk = screen->geometry();
-    move(desk.left() + (desk.width() - kWidth) / 2, desk.top() + (desk.height() - kHeight) / 2);
-  }
+  CenterOnDesktop(*this);
   CreateFrame();
   CreateTree();
   CreateGeneralPage();
@@ -245,8 +223,8 @@ void TOptionsForm::glSpeedButton1Click() {
   main_.ArrangeSensors();
   main_.ShowTray();
   // 9
-  main_.Timer(2)->setInterval(TimerMs(Param.SensorInterval));
-  main_.Timer(3)->setInterval(TimerMs(Param.DiskInterval));
+  main_.Timer(2)->setInterval(TimerPeriodMs(Param.SensorInterval));
+  main_.Timer(3)->setInterval(TimerPeriodMs(Param.DiskInterval));
   // 10-14
   ApplyWindowMode();
   // 15

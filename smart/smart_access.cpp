@@ -1,9 +1,7 @@
 #include "smart/smart_access.h"
 
 #include <array>
-#include <cmath>
 #include <filesystem>
-#include <limits>
 #include <vector>
 
 #include "platform/device.h"
@@ -14,6 +12,7 @@
 #include "platform/service_manager.h"
 #include "platform/sleep.h"
 #include "platform/system.h"
+#include "settings/correction.h"
 #include "settings/log.h"
 #include "settings/param.h"
 #include "smart/service_notice.h"
@@ -54,18 +53,9 @@ std::string DriveName(std::size_t n) {
   return std::string(platform::kPhysicalDrivePrefix) + std::to_string(n);
 }
 
-// The temperature plus the slot's correction rounded up; a correction that is
-// not a number (a damaged settings file) adds nothing, and the sum stays
-// within 32 bits.
+// The temperature plus the disk slot's correction.
 std::int32_t Corrected(std::int32_t reading, std::size_t position) {
-  const double c = std::ceil(static_cast<double>(Param.Slots[kSlotHd0 + position].Correction));
-  if (std::isnan(c)) return reading;
-  const double sum = static_cast<double>(reading) + c;
-  constexpr double kMin = std::numeric_limits<std::int32_t>::min();
-  constexpr double kMax = std::numeric_limits<std::int32_t>::max();
-  if (sum <= kMin) return std::numeric_limits<std::int32_t>::min();
-  if (sum >= kMax) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(sum);
+  return CorrectedTemp(reading, Param.Slots[kSlotHd0 + position].Correction);
 }
 
 // A temperature just read from the disk at a position.
