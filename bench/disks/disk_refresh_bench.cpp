@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "emulator/disks.h"
@@ -14,25 +12,15 @@
 #include "settings/defaults.h"
 #include "settings/param.h"
 #include "smart/smart_access.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 
-class Root {
- public:
-  Root() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-    platform::SetRoot(path_);
-  }
-  ~Root() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+// A temporary folder as the platform root for one benchmark.
+struct Root {
+  Root() { platform::SetRoot(dir.path()); }
+  const std::string& path() const { return dir.path(); }
+  TempDir dir;
 };
 
 void BM_RefreshDisksDirect(benchmark::State& state) {

@@ -2,11 +2,9 @@
 // SMBus transactions per cycle, and the time each chip's readout holds its bus
 // mutex. The SMBus budget is 3 ms per transaction (the fixed wait after start).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,6 +17,7 @@
 #include "settings/chiplist.h"
 #include "settings/defaults.h"
 #include "settings/param.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -26,9 +25,7 @@ namespace {
 class Machine {
  public:
   explicit Machine(const std::string& boardFile) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) != nullptr) root_ = tmpl;
-    platform::SetRoot(root_);
+    platform::SetRoot(root_.path());
     std::string error;
     board_ = emulator::LoadBoard(std::string(CORVANE_BOARDS_DIR) + "/" + boardFile, error);
     if (!board_) {
@@ -44,14 +41,12 @@ class Machine {
   ~Machine() {
     CloseBusMutexes();
     emulator::InstallRealBackends();
-    std::error_code ec;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
   }
   bool ok() const { return board_ != nullptr && ChipList.Count > 0; }
   emulator::Board& board() { return *board_; }
 
  private:
-  std::string root_;
+  TempDir root_;
   std::shared_ptr<emulator::Board> board_;
 };
 

@@ -4,14 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "corvanesvc/smart_service.h"
 #include "emulator/disks.h"
 #include "platform/paths.h"
 #include "smartcmd/identify.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -26,21 +25,11 @@ void BM_ParsePages(benchmark::State& state) {
 }
 BENCHMARK(BM_ParsePages);
 
-class Root {
- public:
-  Root() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-    platform::SetRoot(path_);
-  }
-  ~Root() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-
- private:
-  std::string path_;
+// A temporary folder as the platform root for one benchmark.
+struct Root {
+  Root() { platform::SetRoot(dir.path()); }
+  const std::string& path() const { return dir.path(); }
+  TempDir dir;
 };
 
 void BM_ServiceRefresh(benchmark::State& state) {
