@@ -2,16 +2,15 @@
 
 #include <QDesktopServices>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include "corvane/artwork.h"
+#include "corvane/form_look.h"
 #include "corvane/skinframe.h"
 
 #ifndef CORVANE_HOMEPAGE
@@ -133,9 +132,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   layout->addWidget(close, 0, Qt::AlignHCenter);
 
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->geometry().center() - rect().center());
-  }
+  CenterOnDesktop(*this);
 }
 
 void TAboutForm::paintEvent(QPaintEvent*) {

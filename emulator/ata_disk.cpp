@@ -2,23 +2,14 @@
 
 #include <algorithm>
 
-#include "platform/byteorder.h"
 #include "platform/device.h"
+#include "platform/smart_request.h"
 
 namespace emulator {
 
 namespace {
 
-constexpr std::size_t kRequestMinSize = 32;
-constexpr std::size_t kAnswerHeaderSize = 16;
-constexpr std::size_t kPageSize = 512;
-
-constexpr std::uint8_t kIdentify = 0xEC;
-constexpr std::uint8_t kSmart = 0xB0;
-constexpr std::uint8_t kSmartEnable = 0xD8;
-constexpr std::uint8_t kSmartReadData = 0xD0;
-constexpr std::uint8_t kSmartLbaMid = 0x4F;
-constexpr std::uint8_t kSmartLbaHigh = 0xC2;
+constexpr std::size_t kPageSize = platform::kSmartPageSize;
 
 // ATA text: blank-padded, the first character of each pair in the high byte.
 void PutAtaText(std::array<std::uint8_t, kPageSize>& page, std::size_t offset, std::size_t length,
@@ -95,33 +86,28 @@ platform::WinError AtaDisk::IoControl(std::uint32_t code, std::span<const std::u
                                       std::span<std::uint8_t> out, std::uint32_t& returned) {
   if (!Present()) return platform::kErrorNotReady;
   ++commands_;
-  if (in.size() < kRequestMinSize) return platform::kErrorInvalidParameter;
-  const std::uint8_t features = in[4];
-  const std::uint8_t cylLow = in[7];
-  const std::uint8_t cylHigh = in[8];
-  const std::uint8_t command = in[10];
-  const bool smartRegs = command == kSmart && cylLow == kSmartLbaMid && cylHigh == kSmartLbaHigh;
+  const std::optional<platform::SmartRequest> request = platform::DecodeSmartRequest(code, in);
+  if (!request) return platform::kErrorInvalidParameter;
 
   std::optional<std::array<std::uint8_t, kPageSize>> page;
-  if (code == platform::kSmartSendDriveCommand && smartRegs && features == kSmartEnable) {
-    if (!config_.smart) return platform::kErrorIoDevice;
-  } else if (code == platform::kSmartRcvDriveData && command == kIdentify) {
-    page = IdentifyPage();
-  } else if (code == platform::kSmartRcvDriveData && smartRegs && features == kSmartReadData) {
-    if (!config_.smart) return platform::kErrorIoDevice;
-    page = SmartDataPage();
-    ++reads_;
-  } else {
-    return platform::kErrorInvalidParameter;
+  switch (*request) {
+    case platform::SmartRequest::kEnable:
+      if (!config_.smart) return platform::kErrorIoDevice;
+      break;
+    case platform::SmartRequest::kIdentify:
+      page = IdentifyPage();
+      break;
+    case platform::SmartRequest::kReadData:
+      if (!config_.smart) return platform::kErrorIoDevice;
+      page = SmartDataPage();
+      ++reads_;
+      break;
   }
 
-  const std::size_t answerSize = kAnswerHeaderSize + (page ? kPageSize : 0);
+  const std::size_t answerSize = platform::SmartAnswerSize(page.has_value());
   if (out.size() < answerSize) return platform::kErrorInsufficientBuffer;
-  ByteWriter w(out);
-  w.U32(page ? static_cast<std::uint32_t>(kPageSize) : 0);  // cBufferSize
-  w.Skip(12);                                               // DRIVERSTATUS: no error
-  for (std::size_t i = 0; i < 12; ++i) out[4 + i] = 0;
-  if (page) w.Bytes(*page);
+  platform::WriteSmartAnswer(out, 0,
+                             page ? std::span<const std::uint8_t>(*page) : std::span<const std::uint8_t>());
   returned = static_cast<std::uint32_t>(answerSize);
   return platform::kErrorSuccess;
 }

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/byteorder.h"
-#include "platform/device.h"
+#include "platform/smart_request.h"
 
 namespace platform {
 
@@ -18,10 +17,6 @@ constexpr std::uint8_t kLengthInSectorCount = 0x02;
 
 constexpr std::uint8_t kAtaStatusDescriptor = 0x09;
 constexpr std::uint8_t kAtaStatusDescriptorLength = 0x0C;
-
-constexpr std::size_t kRequestMinSize = 32;  // SENDCMDINPARAMS without its data byte
-constexpr std::size_t kAnswerHeaderSize = 16;
-constexpr std::size_t kDataSize = 512;
 
 }  // namespace
 
@@ -70,38 +65,21 @@ std::optional<AtaReturned> ParseAtaSense(std::span<const std::uint8_t> sense) {
 
 WinError ServeSmartRequest(AtaTransport& transport, std::uint32_t code, std::span<const std::uint8_t> in,
                            std::span<std::uint8_t> out, std::uint32_t& returned) {
-  if (in.size() < kRequestMinSize) return kErrorInvalidParameter;
-  // SENDCMDINPARAMS: the task-file registers from offset 4.
-  const std::uint8_t features = in[4];
-  const std::uint8_t cylLow = in[7];
-  const std::uint8_t cylHigh = in[8];
-  const std::uint8_t command = in[10];
-  const bool smartRegs = command == kAtaSmart && cylLow == kSmartLbaMid && cylHigh == kSmartLbaHigh;
-  const AtaTaskFile smart{.features = features,
+  const std::optional<SmartRequest> request = DecodeSmartRequest(code, in);
+  if (!request) return kErrorInvalidParameter;  // nothing else reaches the disk
+  const AtaTaskFile smart{.features = in[4],
                           .count = 1,
                           .lbaLow = 1,
                           .lbaMid = kSmartLbaMid,
                           .lbaHigh = kSmartLbaHigh,
                           .command = kAtaSmart};
-
-  AtaTaskFile tf;
-  bool wantsData = true;
-  bool checkPower = false;
-  if (code == kSmartSendDriveCommand && smartRegs && features == kSmartEnableFeature) {
-    tf = smart;
-    wantsData = false;
-  } else if (code == kSmartRcvDriveData && command == kAtaIdentifyDevice) {
-    tf = AtaTaskFile{.count = 1, .command = kAtaIdentifyDevice};
-  } else if (code == kSmartRcvDriveData && smartRegs && features == kSmartReadDataFeature) {
-    tf = smart;
-    checkPower = true;
-  } else {
-    return kErrorInvalidParameter;  // nothing else reaches the disk
-  }
-  const std::size_t answerSize = kAnswerHeaderSize + (wantsData ? kDataSize : 0);
+  const AtaTaskFile tf =
+      *request == SmartRequest::kIdentify ? AtaTaskFile{.count = 1, .command = kAtaIdentifyDevice} : smart;
+  const bool wantsData = *request != SmartRequest::kEnable;
+  const std::size_t answerSize = SmartAnswerSize(wantsData);
   if (out.size() < answerSize) return kErrorInsufficientBuffer;
 
-  if (checkPower) {
+  if (*request == SmartRequest::kReadData) {
     AtaReturned mode;
     const auto cdb =
         MakeAtaPassThrough16(AtaTaskFile{.command = kAtaCheckPowerMode}, AtaProtocol::kNonData, true);
@@ -109,21 +87,13 @@ WinError ServeSmartRequest(AtaTransport& transport, std::uint32_t code, std::spa
     if (IsStandbyPowerMode(mode.count)) return kErrorNotReady;
   }
 
-  std::array<std::uint8_t, kDataSize> data{};
+  std::array<std::uint8_t, kSmartPageSize> data{};
+  const std::span<std::uint8_t> page = wantsData ? std::span<std::uint8_t>(data) : std::span<std::uint8_t>();
   AtaReturned regs;
   const auto cdb =
       MakeAtaPassThrough16(tf, wantsData ? AtaProtocol::kPioDataIn : AtaProtocol::kNonData, false);
-  if (const WinError err =
-          transport.Send(cdb, wantsData ? std::span<std::uint8_t>(data) : std::span<std::uint8_t>(), regs);
-      err != kErrorSuccess) {
-    return err;
-  }
-  ByteWriter w(out);
-  w.U32(wantsData ? static_cast<std::uint32_t>(kDataSize) : 0);  // cBufferSize
-  w.U8(0);                                                       // bDriverError
-  w.U8(regs.error);                                              // bIDEError
-  for (int i = 0; i < 10; ++i) w.U8(0);                          // reserved
-  if (wantsData) w.Bytes(data);
+  if (const WinError err = transport.Send(cdb, page, regs); err != kErrorSuccess) return err;
+  WriteSmartAnswer(out, regs.error, page);
   returned = static_cast<std::uint32_t>(answerSize);
   return kErrorSuccess;
 }
