@@ -309,20 +309,23 @@ ServiceHandle ServiceManager::CreateService(const ServiceConfig& config, std::ui
   return handle;
 }
 
-bool ServiceHandle::QueryConfig(ServiceConfig& config) {
+bool ServiceHandle::ReadOwnRecord(std::uint32_t right, bool rootOnly, ServiceConfig& config,
+                                  bool& marked) const {
   if (!IsOpen()) return Fail(kErrorInvalidHandle);
-  if (!Has(access_, kServiceQueryConfig)) return Fail(kErrorAccessDenied);
-  bool marked = false;
+  if (!Has(access_, right) || (rootOnly && !IsRoot())) return Fail(kErrorAccessDenied);
   if (const WinError err = ReadRecord(name_, config, marked); err != kErrorSuccess) return Fail(err);
   return true;
 }
 
+bool ServiceHandle::QueryConfig(ServiceConfig& config) {
+  bool marked = false;
+  return ReadOwnRecord(kServiceQueryConfig, false, config, marked);
+}
+
 bool ServiceHandle::QueryStatus(ServiceStatus& status) {
-  if (!IsOpen()) return Fail(kErrorInvalidHandle);
-  if (!Has(access_, kServiceQueryStatus)) return Fail(kErrorAccessDenied);
   ServiceConfig config;
   bool marked = false;
-  if (const WinError err = ReadRecord(name_, config, marked); err != kErrorSuccess) return Fail(err);
+  if (!ReadOwnRecord(kServiceQueryStatus, false, config, marked)) return false;
   status = ServiceStatus{};
   status.dwServiceType = config.serviceType;
   if (IsDriver(config.serviceType)) {
@@ -340,11 +343,9 @@ bool ServiceHandle::QueryStatus(ServiceStatus& status) {
 }
 
 bool ServiceHandle::Start() {
-  if (!IsOpen()) return Fail(kErrorInvalidHandle);
-  if (!Has(access_, kServiceStart) || !IsRoot()) return Fail(kErrorAccessDenied);
   ServiceConfig config;
   bool marked = false;
-  if (const WinError err = ReadRecord(name_, config, marked); err != kErrorSuccess) return Fail(err);
+  if (!ReadOwnRecord(kServiceStart, true, config, marked)) return false;
   if (marked) return Fail(kErrorServiceMarkedForDelete);
   if (config.startType == kServiceDisabled) return Fail(kErrorServiceDisabled);
   const std::string image = NativeProgramPath(config.imagePath);
@@ -389,10 +390,9 @@ bool ServiceHandle::Control(std::uint32_t control, ServiceStatus& status) {
       if (control < 128 || control > 255) return Fail(kErrorInvalidParameter);
       needed = kServiceUserDefinedControl;
   }
-  if (!Has(access_, needed)) return Fail(kErrorAccessDenied);
   ServiceConfig config;
   bool marked = false;
-  if (const WinError err = ReadRecord(name_, config, marked); err != kErrorSuccess) return Fail(err);
+  if (!ReadOwnRecord(needed, false, config, marked)) return false;
   status = ServiceStatus{};
   status.dwServiceType = config.serviceType;
   if (IsDriver(config.serviceType)) {
@@ -409,11 +409,9 @@ bool ServiceHandle::Control(std::uint32_t control, ServiceStatus& status) {
 }
 
 bool ServiceHandle::Delete() {
-  if (!IsOpen()) return Fail(kErrorInvalidHandle);
-  if (!Has(access_, kDelete) || !IsRoot()) return Fail(kErrorAccessDenied);
   ServiceConfig config;
   bool marked = false;
-  if (const WinError err = ReadRecord(name_, config, marked); err != kErrorSuccess) return Fail(err);
+  if (!ReadOwnRecord(kDelete, true, config, marked)) return false;
   if (marked) return Fail(kErrorServiceMarkedForDelete);
   ServiceStatus status;
   const bool running = IsDriver(config.serviceType)

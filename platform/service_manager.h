@@ -130,6 +130,10 @@ class ServiceHandle {
 
  private:
   friend class ServiceManager;
+  // The service's record, when the handle is open and holds the right (and the
+  // caller is root where rootOnly); else false with the last error set.
+  bool ReadOwnRecord(std::uint32_t right, bool rootOnly, ServiceConfig& config, bool& marked) const;
+
   std::string name_;
   std::uint32_t access_ = 0;
 };
