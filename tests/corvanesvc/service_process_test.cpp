@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "platform/service_manager.h"
 #include "platform/service_protocol.h"
 #include "smartcmd/sysdata.h"
+#include "tests/support/program_copy.h"
 #include "tests/support/temp_root.h"
 
 using namespace platform;
@@ -58,10 +60,13 @@ class ServiceProcessTest : public TempRootTest {
   }
 
   // Runs the service program and waits for it; its output goes through files.
+  // An unprivileged run starts a copy that user can reach.
   RunResult Run(const std::vector<std::string>& args, bool unprivileged = false) {
     const std::string outPath = root_.File("out.txt");
     const std::string errPath = root_.File("err.txt");
-    std::vector<std::string> argStrings = {CORVANESVC_PATH};
+    std::optional<ProgramCopy> copy;
+    if (unprivileged) copy.emplace(CORVANESVC_PATH);
+    std::vector<std::string> argStrings = {copy ? copy->path() : std::string(CORVANESVC_PATH)};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStrings) argv.push_back(a.data());

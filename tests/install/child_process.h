@@ -4,8 +4,9 @@
 #include <vector>
 
 // Runs a program to its end for a test: argument vector, an environment of its
-// own, a working folder, optionally as the unprivileged user "nobody". Killed
-// when it outlives the timeout. stdout and stderr go to outputFile when given.
+// own, a working folder, optionally as the unprivileged user "nobody" (who must
+// be able to reach the program: see ProgramCopy). Killed when it outlives the
+// timeout. stdout and stderr go to outputFile when given.
 struct ChildRun {
   std::vector<std::string> argv;
   std::vector<std::string> env;  // "NAME=value"; nothing else is inherited

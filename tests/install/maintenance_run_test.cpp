@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/registry.h"
@@ -11,6 +12,7 @@
 #include "settings/installdir.h"
 #include "tests/install/child_process.h"
 #include "tests/install/service_guard.h"
+#include "tests/support/program_copy.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -25,10 +27,13 @@ class MaintenanceRunTest : public TempRootTest {
   }
 
   // Runs "corvane <word>" in the install directory (which is then the install
-  // directory, the registry naming none).
+  // directory, the registry naming none). An unprivileged run starts a copy
+  // that user can reach.
   int Run(const std::string& word, bool unprivileged = false, const std::string& board = "") {
+    std::optional<ProgramCopy> copy;
+    if (unprivileged) copy.emplace(CORVANE_BIN);
     ChildRun run;
-    run.argv = {CORVANE_BIN, word};
+    run.argv = {copy ? copy->path() : std::string(CORVANE_BIN), word};
     run.env = TestEnvironment(root_.path());
     if (!board.empty()) run.env.push_back("CORVANE_BOARD=" + board);
     run.cwd = install_.path();
