@@ -9,9 +9,9 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
-#include "corvane/artwork.h"
-#include "corvane/form_look.h"
-#include "corvane/skinframe.h"
+#include "look/artwork.h"
+#include "look/form_look.h"
+#include "look/skinframe.h"
 
 #ifndef CORVANE_HOMEPAGE
 #define CORVANE_HOMEPAGE "https://corvane.example.org/"

@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "corvane/artwork.h"
 #include "corvane/cp1252.h"
-#include "corvane/desktop.h"
-#include "corvane/form_look.h"
-#include "corvane/skinframe.h"
+#include "look/artwork.h"
+#include "look/desktop.h"
+#include "look/form_look.h"
+#include "look/skinframe.h"
 #include "platform/system.h"
 
 TAlarmForm* AlarmForm = nullptr;

@@ -13,34 +13,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/monitor_core.h"
 #include "corvane/about.h"
 #include "corvane/alarmform.h"
-#include "corvane/artwork.h"
 #include "corvane/cp1252.h"
-#include "corvane/form_look.h"
 #include "corvane/popupmenu.h"
-#include "corvane/skinframe.h"
 #include "corvane/svcform.h"
 #include "corvane/trayicon.h"
 #include "corvane/valuelabel.h"
 #include "display/alarms.h"
 #include "display/tray_text.h"
-#include "hardware/detect.h"
 #include "hardware/fancontrol.h"
-#include "hardware/portio.h"
 #include "hardware/update.h"
+#include "look/artwork.h"
+#include "look/form_look.h"
+#include "look/skinframe.h"
 #include "options/optionsform.h"
 #include "settings/defaults.h"
-#include "settings/installdir.h"
-#include "settings/log.h"
 #include "settings/param.h"
 #include "settings/settingsfile.h"
-#include "settings/switches.h"
 #include "smart/smart_access.h"
-
-platform::OsVersionInfo OsVersion;
-WindowHandle SavedParent = kNoWindow;
-WindowHandle ProgmanWindow = kNoWindow;
 
 namespace {
 
@@ -198,25 +190,18 @@ void TMainForm::CreateTray() {
 }
 
 void TMainForm::FormCreate() {
-  // 1-2: the tray picture, and the parent the window had before any mode applied.
+  // The tray picture, and the parent the window had before any mode applied.
   trayIconImage_ = QIcon();
   SavedParent = GetParentWindow(*this);
-  // 3-4
-  OsVersion = {};
-  OsVersion.dwOSVersionInfoSize = sizeof(platform::OsVersionInfo);
-  platform::GetOsVersion(OsVersion);
-  const bool ntFamily = OsVersion.dwPlatformId == platform::kPlatformWin32Nt;
+  // The service items only on the NT family.
+  const bool ntFamily = ReadOsVersion();
   if (!ntFamily) {
     installService_->setEnabled(false);
     uninstallService_->setEnabled(false);
   }
   RefreshServiceMenu();
-  // 5-6
-  ReadInstallDir();
-  SetDefaults();
-  LoadSettings();
-  LogOpen();
-  // 7-10
+  LoadMonitorSettings();
+  // The stored window mode, place and opacity; created minimized.
   ApplyWindowMode();
   setWindowState(windowState() | Qt::WindowMinimized);
   move(Param.WindowLeft, Param.WindowTop);
@@ -224,39 +209,20 @@ void TMainForm::FormCreate() {
     const double alpha = 255.0 - std::ceil(static_cast<double>(Param.Alpha) / 100.0 * 255.0);
     setWindowOpacity(std::clamp(alpha, 0.0, 255.0) / 255.0);
   }
-  // 11
-  CreateBusMutexes();
-  // 12
-  StartSmart();
-  // 13: detection ends with an update cycle, which shows its values through the hook.
+  // Detection ends with an update cycle, which shows its values through the hook.
   SetUpdateCycleDisplayHook([this] {
     UpdateSensorLabels();
     ShowTray();
     if (AlarmShown && AlarmForm != nullptr) AlarmForm->FillAlarmList();
   });
-  if (InitPortAccess()) DetectChips();
-  // 14-15: bindings stored in settings.dat replace the search's.
-  LoadSettings();
-  ClearAlarmLatches();
-  // 16
-  if (TestMode) {
-    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
-      if (KindOfSlot(slot) != SlotKind::kDisk) Param.Slots[slot].Chip = 0;
-    }
-    DiskList.DiskCount = 2;
-    Param.Slots[kSlotHd0].Shown = 1;
-    Param.Slots[kSlotHd0 + 1].Shown = 1;
-  }
-  // 17-19
-  LogClose();
+  StartMonitorHardware();
+  // The rows, the tray icon, then the timers.
   ArrangeSensors();
   ShowTray();
   if (tray_ != nullptr) tray_->show();
   trayWasAvailable_ = TrayAvailable();
-  // 20-23
-  timer2_->setInterval(TimerPeriodMs(Param.SensorInterval));
+  ApplyIntervals();
   timer2_->start();
-  timer3_->setInterval(TimerPeriodMs(Param.DiskInterval));
   bool diskShown = false;
   for (int k = 0; k < static_cast<int>(kDiskSlotCount); ++k) {
     if (Param.Slots[kSlotHd0 + static_cast<std::size_t>(k)].Shown == 1 && DiskList.DiskCount > k)
@@ -267,14 +233,6 @@ void TMainForm::FormCreate() {
   SetDefaultItem(Param.StartMinimized == 0 ? minimize_ : restore_);
   // Without a notification area a window that starts minimized waits on the taskbar.
   if (Param.StartMinimized != 0 && !TrayAvailable()) showMinimized();
-}
-
-void TMainForm::StartSmart() {
-  LogWrite("Start SMART init");
-  if (InitSmart(InstallDir)) {
-    LogWrite("SMART init successful");
-    ScanDisks();
-  }
 }
 
 void TMainForm::ApplyWindowMode() {
@@ -360,6 +318,11 @@ void TMainForm::ArrangeSensors() {
   UpdateSensorLabels();
   repaint();
   if (wasMinimized) setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void TMainForm::ApplyIntervals() {
+  timer2_->setInterval(TimerPeriodMs(Param.SensorInterval));
+  timer3_->setInterval(TimerPeriodMs(Param.DiskInterval));
 }
 
 void TMainForm::UpdateSensorLabels() {
@@ -509,14 +472,12 @@ bool TMainForm::FormCloseQuery() {
 
 void TMainForm::FormClose() {
   for (QTimer* t : {timer1_, timer2_, timer3_, timer4_}) t->stop();
-  CloseSmart();
   trayIconImage_ = QIcon();
   if (AlarmForm != nullptr) {
     AlarmForm->close();
     AlarmForm->FreeAlarmLabels();
   }
-  RestoreFans();
-  CloseBusMutexes();
+  StopMonitor();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "corvane/desktop.h"
 #include "display/labels.h"
 #include "display/layout.h"
-#include "platform/system.h"
+#include "look/desktop.h"
+#include "options/main_window_link.h"
 
 class QAction;
 class QFrame;
@@ -21,13 +21,6 @@ class SideBarMenu;
 class TitleBar;
 class ValueLabel;
 
-// The operating-system version record, filled when the main window is created.
-extern platform::OsVersionInfo OsVersion;
-// The main window's parent at creation, and the desktop's program manager
-// while the window lives on the desktop.
-extern WindowHandle SavedParent;
-extern WindowHandle ProgmanWindow;
-
 // The period of a timer set in seconds, kept within 1 s … 24 h whatever a
 // settings file holds.
 int TimerPeriodMs(std::int32_t seconds);
@@ -35,16 +28,20 @@ int TimerPeriodMs(std::int32_t seconds);
 // The monitor's main window: the rows of readings, the four timers that drive
 // the program, the popup menu it shares with the tray icon, and the start-up
 // and shutdown sequences of the whole monitor.
-class TMainForm : public QWidget {
+class TMainForm : public QWidget, public MainWindowLink {
   Q_OBJECT
  public:
   // Creating the window runs the start-up sequence (FormCreate).
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  void ArrangeSensors();
+  // What the options dialog changes.
+  QWidget& Window() override { return *this; }
+  void ArrangeSensors() override;
+  void ShowTray() override;
+  void ApplyIntervals() override;
+
   void UpdateSensorLabels();
-  void ShowTray();
   void DrawTrayIcon(const std::string& text, int size, int x, int y);
   // The tray icon's input gate.
   void SetTrayInputEnabled(bool enabled);
@@ -104,7 +101,6 @@ class TMainForm : public QWidget {
   void CreateMenu();
   void CreateTray();
   void FormCreate();
-  void StartSmart();
   void ApplyWindowMode();
   bool FormCloseQuery();
   void FormClose();

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "corvane/artwork.h"
 #include "corvane/cp1252.h"
-#include "corvane/form_look.h"
-#include "corvane/skinframe.h"
+#include "look/artwork.h"
+#include "look/form_look.h"
+#include "look/skinframe.h"
 
 TSvcForm* SvcForm = nullptr;
 

@@ -7,11 +7,6 @@
 
 #include <cmath>
 
-QColor ColorFromBgr(std::uint32_t bgr) {
-  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                static_cast<int>((bgr >> 16) & 0xFF));
-}
-
 QImage RenderTrayDigits(const QString& text, int pointSize, int x, int y, const QColor& color, int scale) {
   QImage image(kTrayIconSize * scale, kTrayIconSize * scale, QImage::Format_ARGB32);
   image.fill(Qt::transparent);

@@ -13,9 +13,6 @@
 
 inline constexpr int kTrayIconSize = 16;
 
-// A colour stored as 0x00BBGGRR.
-QColor ColorFromBgr(std::uint32_t bgr);
-
 // The text with its top-left corner at (x, y) in a font of the given point
 // size, on a transparent icon of 16 x 16 logical pixels rendered at the given
 // scale. Scale 1 is the icon itself; larger scales keep the same places for

@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-#include "corvane/artwork.h"
-#include "corvane/form_look.h"
-#include "corvane/mainform.h"
-#include "corvane/skinframe.h"
+#include "core/monitor_core.h"
+#include "look/artwork.h"
+#include "look/form_look.h"
+#include "look/skinframe.h"
 #include "options/options_artwork.h"
 #include "options/widgets.h"
 #include "settings/param.h"

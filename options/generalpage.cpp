@@ -10,8 +10,8 @@
 #include <QRadioButton>
 #include <QSlider>
 
-#include "corvane/mainform.h"
-#include "corvane/trayicon.h"
+#include "core/monitor_core.h"
+#include "look/artwork.h"
 #include "options/general_page_logic.h"
 #include "options/optionsform.h"
 #include "options/run_key.h"

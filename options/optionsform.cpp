@@ -10,12 +10,12 @@
 
 #include <algorithm>
 
-#include "corvane/artwork.h"
-#include "corvane/form_look.h"
-#include "corvane/mainform.h"
-#include "corvane/skinframe.h"
+#include "core/monitor_core.h"
 #include "hardware/fancontrol.h"
 #include "hardware/update.h"
+#include "look/artwork.h"
+#include "look/form_look.h"
+#include "look/skinframe.h"
 #include "options/disk_view.h"
 #include "options/general_page_logic.h"
 #include "options/options_artwork.h"
@@ -64,7 +64,7 @@ void TOptionsForm::SetProgmanFinder(std::function<WindowHandle()> finder) {
   ProgmanFinder = std::move(finder);
 }
 
-TOptionsForm::TOptionsForm(TMainForm& main, QWidget* parent)
+TOptionsForm::TOptionsForm(MainWindowLink& main, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), main_(main) {
   setWindowTitle("Corvane");
   setWindowIcon(AppIcon());
@@ -206,7 +206,7 @@ void TOptionsForm::TreeView1Click() {
 }
 
 void TOptionsForm::SetMainOpacity(std::int32_t alpha) {
-  main_.setWindowOpacity(OpacityFromAlpha(alpha) / 255.0);
+  main_.Window().setWindowOpacity(OpacityFromAlpha(alpha) / 255.0);
 }
 
 void TOptionsForm::glSpeedButton1Click() {
@@ -223,8 +223,7 @@ void TOptionsForm::glSpeedButton1Click() {
   main_.ArrangeSensors();
   main_.ShowTray();
   // 9
-  main_.Timer(2)->setInterval(TimerPeriodMs(Param.SensorInterval));
-  main_.Timer(3)->setInterval(TimerPeriodMs(Param.DiskInterval));
+  main_.ApplyIntervals();
   // 10-14
   ApplyWindowMode();
   // 15
@@ -232,24 +231,25 @@ void TOptionsForm::glSpeedButton1Click() {
 }
 
 void TOptionsForm::ApplyWindowMode() {
-  const bool wasShown = main_.isVisible() && !main_.isMinimized();
-  main_.hide();
-  SetParentWindow(main_, SavedParent);
-  if (Param.WindowMode == 2) ChangeWindowFlag(main_, Qt::WindowStaysOnTopHint, false);
-  if (Param.WindowMode == 1) ChangeWindowFlag(main_, Qt::WindowStaysOnTopHint, true);
+  QWidget& window = main_.Window();
+  const bool wasShown = window.isVisible() && !window.isMinimized();
+  window.hide();
+  SetParentWindow(window, SavedParent);
+  if (Param.WindowMode == 2) ChangeWindowFlag(window, Qt::WindowStaysOnTopHint, false);
+  if (Param.WindowMode == 1) ChangeWindowFlag(window, Qt::WindowStaysOnTopHint, true);
   // The frame is drawn by the window itself: drawing it anew re-applies it.
-  main_.update();
+  window.update();
   if (Param.WindowMode == 0) {
     ProgmanWindow = FindProgman();
     if (ProgmanWindow == kNoWindow) {
       platform::ShowMessageBox(kApplicationTitle, std::to_string(kErrorInvalidWindowHandle),
                                platform::MessageBoxIcon::kNone);
     } else {
-      SetParentWindow(main_, ProgmanWindow);
+      SetParentWindow(window, ProgmanWindow);
     }
-    main_.update();
+    window.update();
   }
-  if (wasShown) main_.show();
+  if (wasShown) window.show();
 }
 
 void TOptionsForm::glSpeedButton2Click() {

@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "corvane/desktop.h"
+#include "look/desktop.h"
+#include "options/main_window_link.h"
 #include "options/options_tree.h"
 #include "settings/param.h"
 
@@ -23,7 +24,6 @@ class QSlider;
 class QTreeWidget;
 class QTreeWidgetItem;
 class SpinPair;
-class TMainForm;
 class TitleBar;
 
 // TempParam := Param, and back; each a plain copy of the whole record.
@@ -38,7 +38,7 @@ void CopyFromTempParam();
 class TOptionsForm : public QWidget {
   Q_OBJECT
  public:
-  explicit TOptionsForm(TMainForm& main, QWidget* parent = nullptr);
+  explicit TOptionsForm(MainWindowLink& main, QWidget* parent = nullptr);
   ~TOptionsForm() override;
 
   // The "Settings.." command: CopyToTempParam, ShowMainOptions, show.
@@ -151,7 +151,7 @@ class TOptionsForm : public QWidget {
   SensorSlot& Slot() const;
   FanControlRec& FanRecord() const;
 
-  TMainForm& main_;
+  MainWindowLink& main_;
   TitleBar* title_ = nullptr;
   QWidget* client_ = nullptr;
   QTreeWidget* tree_ = nullptr;

@@ -7,9 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "corvane/desktop.h"
-#include "corvane/mainform.h"
 #include "display/labels.h"
+#include "look/desktop.h"
 #include "options/disk_view.h"
 #include "options/f2p.h"
 #include "options/optionsform.h"
@@ -261,13 +260,13 @@ void TOptionsForm::ComboBox2Change(int position) {
 
 void TOptionsForm::CheckBox5Click() {
   if (!filling_ && Param.ShowFanWarning != 0 && checkBox5_->isChecked()) {
-    const bool hadEntry = HasTaskbarEntry(main_);
-    SetTaskbarEntry(main_, true);
+    const bool hadEntry = HasTaskbarEntry(main_.Window());
+    SetTaskbarEntry(main_.Window(), true);
     {
       Tf2 warning(this);
       warning.exec();
     }
-    SetTaskbarEntry(main_, hadEntry);
+    SetTaskbarEntry(main_.Window(), hadEntry);
   }
   FanRecord().Enabled = checkBox5_->isChecked() ? 1 : 0;
 }

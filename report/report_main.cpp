@@ -7,19 +7,13 @@
 #include <iostream>
 #include <string>
 
+#include "core/monitor_core.h"
 #include "emulator/board.h"
-#include "hardware/detect.h"
 #include "hardware/exit_signals.h"
-#include "hardware/fancontrol.h"
-#include "hardware/portio.h"
 #include "hardware/update.h"
 #include "report/report_args.h"
 #include "report/report_output.h"
-#include "settings/chiplist.h"
-#include "settings/defaults.h"
-#include "settings/installdir.h"
 #include "settings/param.h"
-#include "settings/settingsfile.h"
 #include "smart/smart_access.h"
 
 namespace {
@@ -31,23 +25,6 @@ void PrintCycle(const ReportOptions& options) {
     std::cout << ReportText();
   }
   std::cout.flush();
-}
-
-// The monitor's start-up order: install directory, defaults, settings.dat,
-// bus mutexes, the SMART route and the disk scan, port access and detection,
-// settings.dat again (its bindings win), alarm latches cleared. False when the
-// ports cannot be had.
-bool StartUp() {
-  ReadInstallDir();
-  SetDefaults();
-  LoadSettings();
-  CreateBusMutexes();
-  if (InitSmart(InstallDir)) ScanDisks();
-  const bool ports = InitPortAccess();
-  if (ports) DetectChips();
-  LoadSettings();
-  ClearAlarmLatches();
-  return ports;
 }
 
 }  // namespace
@@ -66,11 +43,10 @@ int main(int argc, char** argv) {
 
   emulator::InstallBackendsFromEnvironment();
   InstallExitSignalHandlers();
-  if (!StartUp()) {
+  if (!StartMonitor().ports) {
     std::cerr << "corvane-report: no access to the hardware ports (run as root, or set CORVANE_BOARD to an "
                  "emulated board file)\n";
-    CloseSmart();
-    CloseBusMutexes();
+    StopMonitor();
     return 1;
   }
 
@@ -88,8 +64,6 @@ int main(int argc, char** argv) {
     if (ExitSignalPending() != 0) ExitOnSignal();
   }
 
-  RestoreFans();
-  CloseSmart();
-  CloseBusMutexes();
+  StopMonitor();
   return 0;
 }

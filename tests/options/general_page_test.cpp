@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/monitor_core.h"
 #include "corvane/mainform.h"
 #include "options/run_key.h"
 #include "options/widgets.h"

@@ -1,4 +1,4 @@
-#include "corvane/skinframe.h"
+#include "look/skinframe.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

@@ -4,11 +4,16 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <cstdint>
+
 // The program's pictures, drawn in code at start: the application icon, the
 // 16 x 16 row pictures, the panel headings and the menu icons.
 
 // Window and panel background (red, green and blue 203 each).
 inline const QColor kFormGrey(203, 203, 203);
+
+// A colour stored as 0x00BBGGRR.
+QColor ColorFromBgr(std::uint32_t bgr);
 
 QPixmap AppPicture(int size);
 QIcon AppIcon();

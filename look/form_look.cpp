@@ -1,11 +1,11 @@
-#include "corvane/form_look.h"
+#include "look/form_look.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
 
-#include "corvane/artwork.h"
+#include "look/artwork.h"
 
 QFont FormFont() {
   QFont f;

@@ -1,4 +1,4 @@
-#include "corvane/artwork.h"
+#include "look/artwork.h"
 
 #include <QFont>
 #include <QImage>
@@ -212,6 +212,11 @@ QIcon IconOf(Draw draw) {
 }
 
 }  // namespace
+
+QColor ColorFromBgr(std::uint32_t bgr) {
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
+}
 
 QPixmap AppPicture(int size) {
   return Render(size, [](QPainter& p) {

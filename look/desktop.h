@@ -14,6 +14,11 @@ using WindowHandle = std::uintptr_t;
 inline constexpr WindowHandle kNoWindow = 0;
 inline constexpr WindowHandle kProgmanWindow = 1;
 
+// The main window's parent at creation, and the desktop's program manager
+// while the main window lives on the desktop.
+extern WindowHandle SavedParent;
+extern WindowHandle ProgmanWindow;
+
 // The top-level window of the given class and title, or kNoWindow. The
 // program manager exists while the desktop has a screen.
 WindowHandle FindTopLevelWindow(std::string_view className, std::string_view title);

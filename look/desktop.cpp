@@ -1,7 +1,10 @@
-#include "corvane/desktop.h"
+#include "look/desktop.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+
+WindowHandle SavedParent = kNoWindow;
+WindowHandle ProgmanWindow = kNoWindow;
 
 namespace {
 
