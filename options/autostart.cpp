@@ -54,9 +54,25 @@ std::optional<std::string> QuoteExecArgument(std::string_view path) {
   return escaped;
 }
 
-std::optional<std::string> AutostartEntryText(std::string_view programPath) {
+std::optional<std::string> EscapeStringValue(std::string_view path) {
+  std::string escaped;
+  for (const char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
+    if (c == '\\') {
+      escaped += "\\\\";
+    } else if (c == ' ' && escaped.empty()) {
+      escaped += "\\s";  // a leading blank would be taken for the space after '='
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::optional<std::string> AutostartEntryText(std::string_view programPath, std::string_view workingDir) {
   const auto exec = QuoteExecArgument(programPath);
-  if (!exec) return std::nullopt;
+  const auto path = EscapeStringValue(workingDir);
+  if (!exec || !path) return std::nullopt;
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Corvane\n"
@@ -64,13 +80,38 @@ std::optional<std::string> AutostartEntryText(std::string_view programPath) {
          "Exec=" +
          *exec +
          "\n"
+         "Path=" +
+         *path +
+         "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }
 
-bool WriteAutostartEntry(std::string_view programPath) {
+bool AutostartFolderWritable() {
   const auto folder = AutostartFolder();
-  const auto text = AutostartEntryText(programPath);
+  if (!folder) return false;
+  // The effective user's rights decide, as they do for the write itself.
+  std::filesystem::path at = *folder;
+  for (;;) {
+    struct stat st {};
+    if (::stat(at.c_str(), &st) == 0) {
+      return S_ISDIR(st.st_mode) && ::faccessat(AT_FDCWD, at.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    }
+    if (errno != ENOENT || !at.has_relative_path()) return false;
+    at = at.parent_path();
+  }
+}
+
+bool AutostartEntryExists() {
+  const auto folder = AutostartFolder();
+  if (!folder) return false;
+  struct stat st {};
+  return ::lstat((*folder + "/" + kAutostartFileName).c_str(), &st) == 0;
+}
+
+bool WriteAutostartEntry(std::string_view programPath, std::string_view workingDir) {
+  const auto folder = AutostartFolder();
+  const auto text = AutostartEntryText(programPath, workingDir);
   if (!folder || !text) return false;
   std::error_code ec;
   std::filesystem::create_directories(*folder, ec);

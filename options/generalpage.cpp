@@ -146,14 +146,15 @@ QRadioButton* TOptionsForm::ModeButton(int mode) const {
 void TOptionsForm::ShowMainOptions() {
   // 1
   groupBox2_->show();
-  // 2-3: the box shows whether the value exists and is enabled when the key can be changed.
+  // 2-3: the box shows whether the user's autostart entry exists and is
+  // enabled when the user may change it; an entry found is written anew.
   const bool wasChecked = checkBox1_->isChecked();
   {
     const QSignalBlocker quiet(checkBox1_);
-    checkBox1_->setChecked(RunValueExists());
+    checkBox1_->setChecked(RunWithWindowsOn());
   }
   if (checkBox1_->isChecked() != wasChecked) CheckBox1Click();
-  checkBox1_->setEnabled(ProbeRunKeyWritable());
+  checkBox1_->setEnabled(RunWithWindowsAvailable());
   // 4-6
   checkBox2_->setChecked(TempParam.StartMinimized != 0);
   if (QRadioButton* mode = ModeButton(TempParam.WindowMode); mode != nullptr) mode->setChecked(true);
@@ -181,7 +182,7 @@ void TOptionsForm::ShowMainOptions() {
 }
 
 void TOptionsForm::CheckBox1Click() {
-  const bool exists = SetRunValue(checkBox1_->isChecked());
+  const bool exists = SetRunWithWindows(checkBox1_->isChecked());
   const QSignalBlocker quiet(checkBox1_);
   checkBox1_->setChecked(exists);
 }

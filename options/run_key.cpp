@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr const char* kProbeData = "temp";
 constexpr const char* kFallbackProgramName = "corvane";
 
 }  // namespace
@@ -31,33 +30,27 @@ bool RunValueExists() {
   return key.ValueExists(kRunValue);
 }
 
-bool ProbeRunKeyWritable() {
-  platform::RegistryKey writer;
-  bool written = false;
-  if (writer.Open(kRunKey, true, false) == platform::kErrorSuccess) {
-    written = writer.WriteString(kProbeValue, kProbeData) == platform::kErrorSuccess;
-  }
-  writer.Close();
-  // Removed on the same rights that wrote it; a write that failed half-way is
-  // removed too, so the probe never leaves the value behind.
-  platform::RegistryKey remover;
-  if (remover.Open(kRunKey, true, false) == platform::kErrorSuccess && remover.ValueExists(kProbeValue)) {
-    remover.DeleteValue(kProbeValue);
-  }
-  return written;
+bool RunWithWindowsAvailable() {
+  return AutostartFolderWritable();
 }
 
-bool SetRunValue(bool on) {
+bool RunWithWindowsOn() {
+  return AutostartEntryExists();
+}
+
+bool SetRunWithWindows(bool on) {
+  const std::string data = RunValueData();
+  // The Run key opens for writing only where this process may change it.
   platform::RegistryKey key;
-  if (key.Open(kRunKey, true, false) == platform::kErrorSuccess) {
-    const std::string data = RunValueData();
-    if (on) {
-      if (key.WriteString(kRunValue, data) == platform::kErrorSuccess) {
-        WriteAutostartEntry(platform::ToNativePath(data));
-      }
-    } else if (key.DeleteValue(kRunValue) == platform::kErrorSuccess || !key.ValueExists(kRunValue)) {
-      RemoveAutostartEntry();
+  const bool keyWritable = key.Open(kRunKey, true, false) == platform::kErrorSuccess;
+  if (on) {
+    if (WriteAutostartEntry(platform::ToNativePath(data), platform::ToNativePath(InstallDir)) &&
+        keyWritable) {
+      key.WriteString(kRunValue, data);
     }
+  } else {
+    RemoveAutostartEntry();
+    if (keyWritable) key.DeleteValue(kRunValue);
   }
-  return RunValueExists();
+  return AutostartEntryExists();
 }

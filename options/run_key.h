@@ -2,14 +2,15 @@
 
 #include <string>
 
-// "Run with Windows": the value "Corvane" under the machine's Run key in our
-// registry, whose data names the program in the install directory. A value
-// written there also puts an XDG autostart entry in place, so the desktop
-// session starts the monitor; deleting the value removes the entry.
+// "Run with Windows". On this system the person who runs the monitor gets it
+// started with their desktop session: the autostart entry
+// $XDG_CONFIG_HOME/autostart/corvane.desktop is what the box shows and
+// changes. The machine's Run key in our registry keeps the value "Corvane"
+// (the program in the install directory) alongside, where this process may
+// change that key (root); the key is never created here.
 
 inline constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";
 inline constexpr const char* kRunValue = "Corvane";
-inline constexpr const char* kProbeValue = "Temp";
 
 // InstallDir + "\" + the running program's file name.
 std::string RunValueData();
@@ -19,12 +20,13 @@ std::string ProgramFileName();
 // Whether the Run key can be opened for reading and holds "Corvane".
 bool RunValueExists();
 
-// Probes the right to change the Run key: writes "Temp" = "temp", then deletes
-// it again. True when the write succeeded. Whatever happens, a "Temp" value this
-// probe wrote is not left behind.
-bool ProbeRunKeyWritable();
+// Whether the box can be changed: the user's autostart folder can be written.
+bool RunWithWindowsAvailable();
+// Whether the session starts the monitor: the user's entry exists.
+bool RunWithWindowsOn();
 
-// Writes (on) or deletes (off) the Run value and follows with the autostart
-// entry when the registry changed. Failures for want of rights change nothing
-// and report nothing. Returns whether the value exists afterwards.
-bool SetRunValue(bool on);
+// Puts the entry in place (its Exec line the program in the install
+// directory, its Path line the install directory) and writes the Run value,
+// or removes both. What this process may not change stays as it is, without
+// a message. Returns whether the entry exists afterwards.
+bool SetRunWithWindows(bool on);

@@ -9,6 +9,9 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -20,6 +23,7 @@
 #include "platform/system.h"
 #include "settings/installdir.h"
 #include "settings/param.h"
+#include "tests/install/effective_user.h"
 #include "tests/options/options_fixture.h"
 
 namespace {
@@ -45,10 +49,6 @@ class GeneralPageTest : public OptionsTest {
     if (key.Open(kRunKey, false, false) != platform::kErrorSuccess) return "<no key>";
     if (key.ReadString(kRunValue, data) != platform::kErrorSuccess) return "<no value>";
     return data;
-  }
-  static bool TempValueExists() {
-    platform::RegistryKey key;
-    return key.Open(kRunKey, false, false) == platform::kErrorSuccess && key.ValueExists(kProbeValue);
   }
   std::string Autostart() const { return config_.File("autostart/corvane.desktop"); }
 
@@ -165,13 +165,13 @@ TEST_F(GeneralPageTest, RunWithWindowsActsAtOnceAndOutlivesCancel) {
   QCheckBox* run = Dialog().RunBox();
   EXPECT_TRUE(run->isEnabled());
   EXPECT_FALSE(run->isChecked());
-  EXPECT_FALSE(TempValueExists());
   run->click();
   EXPECT_TRUE(run->isChecked());
   EXPECT_EQ(RunValue(), InstallDir + "\\" + ProgramFileName());
   ASSERT_TRUE(FileExists(Autostart()));
-  EXPECT_NE(ReadFileText(Autostart()).find("Exec=\"" + install_.path() + "/" + ProgramFileName() + "\""),
-            std::string::npos);
+  const std::string entry = ReadFileText(Autostart());
+  EXPECT_NE(entry.find("Exec=\"" + install_.path() + "/" + ProgramFileName() + "\""), std::string::npos);
+  EXPECT_NE(entry.find("Path=" + install_.path() + "\n"), std::string::npos) << entry;
   Dialog().CancelButton()->click();
   EXPECT_EQ(RunValue(), InstallDir + "\\" + ProgramFileName());
 
@@ -183,32 +183,75 @@ TEST_F(GeneralPageTest, RunWithWindowsActsAtOnceAndOutlivesCancel) {
   EXPECT_FALSE(FileExists(Autostart()));
 }
 
-TEST_F(GeneralPageTest, FoundRunValueIsWrittenAnewAtCreation) {
+TEST_F(GeneralPageTest, FoundEntryIsWrittenAnewAtCreation) {
   CreateRunKey();
-  {
-    platform::RegistryKey key;
-    ASSERT_EQ(key.Open(kRunKey, true, false), platform::kErrorSuccess);
-    ASSERT_EQ(key.WriteString(kRunValue, "C:\\Old\\corvane.exe"), platform::kErrorSuccess);
-  }
+  ASSERT_EQ(::mkdir(config_.File("autostart").c_str(), 0755), 0);
+  WriteFileBytes(Autostart(), {'x'});
   UseBoard(kTestBoard);
   Start();
   EXPECT_TRUE(Dialog().RunBox()->isChecked());
+  EXPECT_NE(ReadFileText(Autostart()).find("Path=" + install_.path() + "\n"), std::string::npos);
   EXPECT_EQ(RunValue(), InstallDir + "\\" + ProgramFileName());
-  EXPECT_TRUE(FileExists(Autostart()));
 }
 
-TEST_F(GeneralPageTest, NoRightsOnTheRunKeyDisablesTheBoxSilently) {
-  // The key cannot be opened for writing (here: it does not exist, and it is
-  // never created); the page still fills and no "Temp" value appears.
+// A user without root: the box follows the user's own autostart folder; the
+// machine's Run key, root's, is left alone.
+TEST_F(GeneralPageTest, UserWithAWritableAutostartFolder) {
+  CreateRunKey();
+  ASSERT_EQ(::chmod(config_.path().c_str(), 0777), 0);
+  UseBoard(kTestBoard);
+  Start();
+  const EffectiveUser user;
+  OpenDialog();
+  QCheckBox* run = Dialog().RunBox();
+  EXPECT_TRUE(run->isEnabled());
+  run->click();
+  EXPECT_TRUE(run->isChecked());
+  EXPECT_TRUE(FileExists(Autostart()));
+  if (::getuid() == 0) {
+    EXPECT_EQ(RunValue(), "<no value>");  // root's key, out of the user's reach
+  }
+  run->click();
+  EXPECT_FALSE(run->isChecked());
+  EXPECT_FALSE(FileExists(Autostart()));
+}
+
+TEST_F(GeneralPageTest, AutostartFolderThatCannotBeWrittenDisablesTheBox) {
+  CreateRunKey();
+  // Even root cannot make a folder below a file.
+  WriteFileBytes(config_.File("autostart"), {'x'});
+  UseBoard(kTestBoard);
+  Start();
+  OpenDialog();
+  EXPECT_FALSE(Dialog().RunBox()->isEnabled());
+  EXPECT_FALSE(Dialog().RunBox()->isChecked());
+  Dialog().CancelButton()->click();
+
+  // A user below root's folder sees the entry root put there, and cannot change it.
+  ASSERT_EQ(::unlink(config_.File("autostart").c_str()), 0);
+  ASSERT_EQ(::mkdir(config_.File("autostart").c_str(), 0755), 0);
+  WriteFileBytes(Autostart(), {'x'});
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  const EffectiveUser user;
+  OpenDialog();
+  EXPECT_FALSE(Dialog().RunBox()->isEnabled());
+  EXPECT_TRUE(Dialog().RunBox()->isChecked());
+  EXPECT_EQ(RunValue(), "<no value>");
+}
+
+TEST_F(GeneralPageTest, NoRunKeyStillLetsTheUserChooseAndFillsTheWholePage) {
+  // The key does not exist and is never created; the page still fills and the
+  // user's own entry is what the box changes.
   UseBoard(kTestBoard);
   Start();
   Param.SensorInterval = 9;
   OpenDialog();
-  EXPECT_FALSE(Dialog().RunBox()->isEnabled());
+  EXPECT_TRUE(Dialog().RunBox()->isEnabled());
   EXPECT_FALSE(Dialog().RunBox()->isChecked());
   EXPECT_EQ(Dialog().SensorIntervalEdit()->text(), "9");
+  Dialog().RunBox()->click();
+  EXPECT_TRUE(FileExists(Autostart()));
   EXPECT_EQ(RunValue(), "<no key>");
-  EXPECT_FALSE(FileExists(Autostart()));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // arithmetic and texts, General page bounds, the Run value and the autostart entry.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <limits>
@@ -310,7 +312,18 @@ TEST(Autostart, ExecQuoting) {
   EXPECT_FALSE(QuoteExecArgument("/bad\npath"));
 }
 
-class RunValueTest : public TempRootTest {
+TEST(Autostart, PathValueEscaping) {
+  EXPECT_EQ(EscapeStringValue("/opt/corvane"), "/opt/corvane");
+  EXPECT_EQ(EscapeStringValue("/opt/my apps"), "/opt/my apps");
+  EXPECT_EQ(EscapeStringValue("/a\\b"), "/a\\\\b");
+  EXPECT_EQ(EscapeStringValue(" lead"), "\\slead");
+  EXPECT_FALSE(EscapeStringValue("/bad\tpath"));
+}
+
+// "Run with Windows" for the user who runs the monitor: the box follows the
+// user's autostart entry; the machine's Run value follows it where the
+// process may write the Run key (root).
+class RunWithWindowsTest : public TempRootTest {
  protected:
   void SetUp() override {
     TempRootTest::SetUp();
@@ -325,54 +338,91 @@ class RunValueTest : public TempRootTest {
     platform::RegistryKey key;
     ASSERT_EQ(key.Open(kRunKey, true, true), platform::kErrorSuccess);
   }
+  static std::string RunValue() {
+    platform::RegistryKey key;
+    std::string data;
+    if (key.Open(kRunKey, false, false) != platform::kErrorSuccess) return "<no key>";
+    if (key.ReadString(kRunValue, data) != platform::kErrorSuccess) return "<no value>";
+    return data;
+  }
   std::string Entry() const { return home_.File("autostart/corvane.desktop"); }
+  static bool IsRoot() { return ::geteuid() == 0; }
 
   TempDir home_;
 };
 
-TEST_F(RunValueTest, WritingTheValueAddsTheAutostartEntryAndDeletingRemovesIt) {
+TEST_F(RunWithWindowsTest, RootWritesTheEntryAndTheRunValueAndRemovesBoth) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root";
   CreateRunKey();
-  EXPECT_FALSE(RunValueExists());
-  EXPECT_TRUE(SetRunValue(true));
-  platform::RegistryKey key;
-  ASSERT_EQ(key.Open(kRunKey, false, false), platform::kErrorSuccess);
-  std::string data;
-  ASSERT_EQ(key.ReadString(kRunValue, data), platform::kErrorSuccess);
-  EXPECT_EQ(data, "/opt/corvane apps\\" + ProgramFileName());
+  EXPECT_TRUE(RunWithWindowsAvailable());  // the folder does not exist yet, but can be made
+  EXPECT_FALSE(RunWithWindowsOn());
+  EXPECT_TRUE(SetRunWithWindows(true));
+  EXPECT_TRUE(RunWithWindowsOn());
+  EXPECT_EQ(RunValue(), "/opt/corvane apps\\" + ProgramFileName());
   const std::string text = ReadFileText(Entry());
   EXPECT_NE(text.find("Exec=\"/opt/corvane apps/" + ProgramFileName() + "\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Path=/opt/corvane apps\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Type=Application\n"), std::string::npos);
 
-  EXPECT_FALSE(SetRunValue(false));
-  EXPECT_FALSE(RunValueExists());
+  EXPECT_FALSE(SetRunWithWindows(false));
+  EXPECT_FALSE(RunWithWindowsOn());
+  EXPECT_EQ(RunValue(), "<no value>");
   EXPECT_FALSE(FileExists(Entry()));
 }
 
-TEST_F(RunValueTest, MissingKeyIsNeverCreated) {
-  EXPECT_FALSE(SetRunValue(true));
-  EXPECT_FALSE(ProbeRunKeyWritable());
-  platform::RegistryKey key;
-  EXPECT_NE(key.Open(kRunKey, false, false), platform::kErrorSuccess);
-  EXPECT_FALSE(FileExists(Entry()));
+TEST_F(RunWithWindowsTest, MissingRunKeyIsNeverCreated) {
+  EXPECT_TRUE(SetRunWithWindows(true));
+  EXPECT_TRUE(FileExists(Entry()));
+  EXPECT_EQ(RunValue(), "<no key>");
 }
 
-TEST_F(RunValueTest, ProbeLeavesNoTempValue) {
+TEST_F(RunWithWindowsTest, UserWithAWritableFolderChangesOnlyTheEntry) {
   CreateRunKey();
-  EXPECT_TRUE(ProbeRunKeyWritable());
-  platform::RegistryKey key;
-  ASSERT_EQ(key.Open(kRunKey, false, false), platform::kErrorSuccess);
-  EXPECT_FALSE(key.ValueExists(kProbeValue));
-
-  // Without rights on the key: the probe fails, writes nothing and the Run
-  // value cannot be changed either.
+  ASSERT_EQ(::chmod(home_.path().c_str(), 0777), 0);
   const int rc = RunAsUnprivileged([] {
-    if (ProbeRunKeyWritable()) return 1;
-    if (SetRunValue(true)) return 2;
-    platform::RegistryKey k;
-    if (k.Open(kRunKey, false, false) != platform::kErrorSuccess) return 3;
-    return k.ValueExists(kProbeValue) || k.ValueExists(kRunValue) ? 4 : 0;
+    if (!RunWithWindowsAvailable()) return 1;
+    if (!SetRunWithWindows(true) || !RunWithWindowsOn()) return 2;
+    if (IsRoot() || RunValue() != "<no value>") return 3;  // the machine's key stays root's
+    if (SetRunWithWindows(false) || RunWithWindowsOn()) return 4;
+    return 0;
   });
   EXPECT_EQ(rc, 0);
+  EXPECT_FALSE(FileExists(Entry()));
+}
+
+TEST_F(RunWithWindowsTest, FolderThatCannotBeWrittenDisablesTheBox) {
+  // Root's rights do not reach past a file where a folder should be.
+  WriteFileBytes(home_.File("autostart"), {'x'});
+  EXPECT_FALSE(RunWithWindowsAvailable());
+  EXPECT_FALSE(SetRunWithWindows(true));
+
+  // A user below a folder of root's: an entry root put there shows, but the
+  // user can neither add nor remove it.
+  if (!IsRoot()) return;
+  ASSERT_EQ(::unlink(home_.File("autostart").c_str()), 0);
+  ASSERT_TRUE(SetRunWithWindows(true));
+  const int rc = RunAsUnprivileged([] {
+    if (RunWithWindowsAvailable()) return 1;
+    if (!RunWithWindowsOn()) return 2;
+    return SetRunWithWindows(false) ? 0 : 3;  // the entry is still there
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(FileExists(Entry()));
+}
+
+TEST_F(RunWithWindowsTest, NoAutostartFolderWithoutHome) {
+  unsetenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string saved = home != nullptr ? home : "";
+  setenv("HOME", "relative", 1);
+  EXPECT_FALSE(RunWithWindowsAvailable());
+  EXPECT_FALSE(RunWithWindowsOn());
+  EXPECT_FALSE(SetRunWithWindows(true));
+  if (home != nullptr) {
+    setenv("HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
 }
 
 }  // namespace
