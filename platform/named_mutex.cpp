@@ -31,7 +31,7 @@ bool ValidName(const std::string& name) {
 int OpenFolder() {
   std::error_code ec;
   std::filesystem::create_directories(Root(), ec);
-  const std::string path = Root() + "/mutex";
+  const std::string path = MutexFolder();
   if (::mkdir(path.c_str(), kFolderMode) == 0) {
     ::chmod(path.c_str(), kFolderMode);  // the umask narrowed it
   } else if (errno != EEXIST) {
@@ -60,6 +60,10 @@ int OpenLockFile(int dir, const std::string& name) {
 }
 
 }  // namespace
+
+std::string MutexFolder() {
+  return Root() + "/mutex";
+}
 
 NamedMutex::~NamedMutex() {
   Close();

@@ -7,6 +7,9 @@
 // dies. Not recursive across handles of one process: each handle is one owner.
 namespace platform {
 
+// The folder of the lock files: <root>/mutex.
+std::string MutexFolder();
+
 class NamedMutex {
  public:
   NamedMutex() = default;

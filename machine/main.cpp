@@ -1,0 +1,79 @@
+// corvane-system: the machine's side of an installed Corvane, run as root by
+// the package's scripts and by the init system.
+//   corvane-system setup INSTALLDIR   system folder, registry values, SMART service registration
+//   corvane-system boot               start the automatic services and watch them (the systemd unit)
+//   corvane-system start              start the automatic services and return
+//   corvane-system stop               stop every running service
+//   corvane-system status             the install directory and the service records, for anyone
+// Exit codes: 0 done, 1 failed (said on stderr), 2 bad arguments.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "machine/boot_runner.h"
+#include "machine/setup.h"
+#include "machine/status.h"
+#include "platform/service_boot.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: corvane-system setup INSTALLDIR | boot | start | stop | status\n"
+               "  setup  prepare the system folder, the registry and the SMART service for INSTALLDIR\n"
+               "  boot   start the services set to start automatically and watch them until SIGTERM\n"
+               "  start  start the services set to start automatically\n"
+               "  stop   stop every running service\n"
+               "  status show the install directory and the services\n");
+  return 2;
+}
+
+int Report(const std::vector<platform::ServiceOutcome>& outcomes, const char* done, const char* failed) {
+  int rc = 0;
+  for (const platform::ServiceOutcome& o : outcomes) {
+    if (o.error != platform::kErrorSuccess) {
+      std::fprintf(stderr, "corvane-system: cannot %s %s: error %u\n", failed, o.name.c_str(), o.error);
+      rc = 1;
+    } else if (o.acted) {
+      std::printf("corvane-system: %s %s\n", done, o.name.c_str());
+    }
+  }
+  return rc;
+}
+
+// The SMART service's program lies beside this one (both in drv/).
+std::string ServiceProgram() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return (self.parent_path() / "corvanesvc").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever the caller's umask, what is made here gets the modes it asks for.
+  ::umask(022);
+  const std::string command = argc >= 2 ? argv[1] : "";
+  if (command == "setup" && argc == 3) {
+    const std::string installDir = argv[2];
+    if (installDir.empty() || installDir[0] != '/') return Usage();
+    std::string problem;
+    if (!SetupMachine(installDir, ServiceProgram(), problem)) {
+      std::fprintf(stderr, "corvane-system: %s\n", problem.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (argc != 2) return Usage();
+  if (command == "boot") return RunBoot();
+  if (command == "start") return Report(platform::StartAutomaticServices(), "started", "start");
+  if (command == "stop") return Report(platform::StopRunningServices(), "stopped", "stop");
+  if (command == "status") {
+    std::fputs(MachineStatus().c_str(), stdout);
+    return 0;
+  }
+  return Usage();
+}

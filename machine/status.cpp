@@ -1,0 +1,75 @@
+#include "machine/status.h"
+
+#include <algorithm>
+
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/service_manager.h"
+#include "settings/installdir.h"
+
+namespace {
+
+std::string StartTypeName(std::uint32_t start) {
+  switch (start) {
+    case platform::kServiceBootStart:
+      return "boot start";
+    case platform::kServiceSystemStart:
+      return "system start";
+    case platform::kServiceAutoStart:
+      return "automatic";
+    case platform::kServiceDemandStart:
+      return "on demand";
+    case platform::kServiceDisabled:
+      return "disabled";
+    default:
+      return "start type " + std::to_string(start);
+  }
+}
+
+std::string StateName(std::uint32_t state) {
+  switch (state) {
+    case platform::kServiceRunning:
+      return "running";
+    case platform::kServiceStopped:
+      return "stopped";
+    case platform::kServicePaused:
+      return "paused";
+    default:
+      return "state " + std::to_string(state);
+  }
+}
+
+}  // namespace
+
+std::string MachineStatus() {
+  std::string out = "system folder: " + platform::Root() + "\n";
+  platform::RegistryKey product;
+  std::string installDir;
+  if (product.Open(kProductKey, false, false) == platform::kErrorSuccess &&
+      product.ReadString("PATH", installDir) == platform::kErrorSuccess) {
+    out += "install directory: " + installDir + "\n";
+  } else {
+    out += "install directory: not set (no registry value PATH)\n";
+  }
+
+  platform::RegistryKey services;
+  std::vector<std::string> names;
+  if (services.Open(platform::kServicesKey, false, false) == platform::kErrorSuccess)
+    names = services.SubkeyNames();
+  std::sort(names.begin(), names.end());
+  platform::ServiceManager scm;
+  scm.Open(platform::kScManagerConnect);
+  for (const std::string& name : names) {
+    platform::ServiceHandle service =
+        scm.OpenService(name, platform::kServiceQueryConfig | platform::kServiceQueryStatus);
+    platform::ServiceConfig config;
+    platform::ServiceStatus status;
+    if (!service.QueryConfig(config) || !service.QueryStatus(status)) continue;
+    out += "service " + name + " (" + config.displayName + "): " + StartTypeName(config.startType) + ", " +
+           StateName(status.dwCurrentState);
+    if (status.dwProcessId != 0) out += ", process " + std::to_string(status.dwProcessId);
+    out += ", " + config.imagePath + "\n";
+  }
+  if (names.empty()) out += "no services registered\n";
+  return out;
+}

@@ -1,0 +1,108 @@
+#include "tests/machine/machine_fixture.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/paths.h"
+#include "platform/service_boot.h"
+#include "platform/service_manager.h"
+#include "tests/install/child_process.h"
+
+void MachineTest::SetUp() {
+  TempRootTest::SetUp();
+  if (::geteuid() != 0) GTEST_SKIP() << "starting and stopping services needs root";
+}
+
+void MachineTest::TearDown() {
+  // Stopped as at a shutdown; a service that does not answer is killed, but
+  // only while it is still the process that answered for its name.
+  platform::StopRunningServices();
+  for (const auto& [pid, name] : seen_) {
+    if (ProcessOf(name) == pid) ::kill(pid, SIGKILL);
+  }
+  for (const pid_t pid : children_) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  TempRootTest::TearDown();
+}
+
+void MachineTest::Register(const std::string& name, std::uint32_t startType, const std::string& image,
+                           std::uint32_t type) {
+  platform::ServiceManager scm;
+  ASSERT_TRUE(scm.Open(platform::kScManagerAllAccess));
+  platform::ServiceConfig config;
+  config.name = name;
+  config.displayName = name;
+  config.serviceType = type;
+  config.startType = startType;
+  config.imagePath = image;
+  ASSERT_TRUE(scm.CreateService(config, platform::kServiceAllAccess).IsOpen()) << name;
+}
+
+pid_t MachineTest::ProcessOf(const std::string& name) {
+  platform::ServiceStatus status;
+  if (platform::SendServiceControl(name, platform::kServiceControlInterrogate, status) !=
+      platform::kErrorSuccess)
+    return 0;
+  const auto pid = static_cast<pid_t>(status.dwProcessId);
+  if (pid != 0) seen_[pid] = name;
+  return pid;
+}
+
+bool MachineTest::WaitFor(const std::string& name, bool running, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while ((ProcessOf(name) != 0) != running) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+int MachineTest::System(const std::vector<std::string>& args, bool unprivileged) {
+  ChildRun run;
+  run.argv = {CORVANE_SYSTEM_BIN};
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  run.env = TestEnvironment(platform::Root());
+  run.unprivileged = unprivileged;
+  run.outputFile = log_.File("out");
+  return RunChild(run);
+}
+
+pid_t MachineTest::StartBoot() {
+  const std::string out = log_.File("boot");
+  const std::string rootEnv = "CORVANE_ROOT=" + platform::Root();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+    }
+    char* argv[] = {const_cast<char*>(CORVANE_SYSTEM_BIN), const_cast<char*>("boot"), nullptr};
+    char* envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>(rootEnv.c_str()), nullptr};
+    ::execve(argv[0], argv, envp);
+    ::_exit(127);
+  }
+  if (pid > 0) children_.push_back(pid);
+  return pid;
+}
+
+int MachineTest::WaitExit(pid_t pid, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int status = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 || std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  children_.erase(std::remove(children_.begin(), children_.end(), pid), children_.end());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
