@@ -13,6 +13,7 @@
 #include "platform/service_boot.h"
 #include "platform/service_manager.h"
 #include "tests/install/child_process.h"
+#include "tests/support/program_copy.h"
 
 void MachineTest::SetUp() {
   TempRootTest::SetUp();
@@ -66,8 +67,10 @@ bool MachineTest::WaitFor(const std::string& name, bool running, int timeoutMs) 
 }
 
 int MachineTest::System(const std::vector<std::string>& args, bool unprivileged) {
+  // Another user may not reach the build folder: that user runs a copy.
+  const ProgramCopy copy(CORVANE_SYSTEM_BIN);
   ChildRun run;
-  run.argv = {CORVANE_SYSTEM_BIN};
+  run.argv = {unprivileged ? copy.path() : std::string(CORVANE_SYSTEM_BIN)};
   run.argv.insert(run.argv.end(), args.begin(), args.end());
   run.env = TestEnvironment(platform::Root());
   run.unprivileged = unprivileged;
