@@ -71,14 +71,16 @@ TEST_F(ExitSignalsTest, SignalRestoresFansThenEndsTheProcessAsTheSignalWould) {
 // restore waits for the lock; a second SIGTERM during that wait does not kill
 // it before the fans are written, it cuts the wait short.
 TEST_F(ExitSignalsTest, SecondSignalDuringARestoreCutsTheWaitShortInsteadOfKilling) {
-  int writes[2], go[2];
+  int writes[2], ready[2], go[2];
   ASSERT_EQ(pipe(writes), 0);
+  ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(go), 0);
   const std::string lockFile = BusLockFile(kIsaMutexName);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     close(writes[0]);
+    close(ready[0]);
     close(go[1]);
     auto chip = PlugIsa();
     ListChip(chip_kind::kW83627HF, kBusIsa);
@@ -88,6 +90,7 @@ TEST_F(ExitSignalsTest, SecondSignalDuringARestoreCutsTheWaitShortInsteadOfKilli
       const std::uint8_t bytes[] = {reg, value};
       if (write(writes[1], bytes, 2) != 2) _exit(12);
     };
+    if (write(ready[1], "r", 1) != 1) _exit(16);
     char byte = 0;
     if (read(go[0], &byte, 1) != 1) _exit(13);
     std::raise(SIGTERM);
@@ -95,7 +98,12 @@ TEST_F(ExitSignalsTest, SecondSignalDuringARestoreCutsTheWaitShortInsteadOfKilli
     ExitOnSignal();
   }
   close(writes[1]);
+  close(ready[1]);
   close(go[0]);
+  // The fan is slowed before the other process takes the lock.
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
   LockHolder holder(lockFile);
   ASSERT_TRUE(holder.held());
   const auto start = std::chrono::steady_clock::now();
