@@ -32,7 +32,8 @@ struct MonitorWindows {
 MonitorWindows CreateMonitorWindows();
 
 // SIGTERM, SIGINT and SIGHUP close the main window, running the same shutdown
-// as "Exit". False when the handlers cannot be installed.
+// as "Exit"; one that came before (the handlers may be installed earlier)
+// closes it at once. False when the handlers cannot be installed.
 bool WatchExitSignals(TMainForm& main);
 
 // Saves a picture of the main window to a PNG file after the given delay.

@@ -8,6 +8,7 @@
 #include "corvane/driver_install.h"
 #include "corvane/mainform.h"
 #include "emulator/board.h"
+#include "hardware/exit_signals.h"
 #include "settings/switches.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
     return mode == StartMode::kInstall ? InstallPortDriver() : UninstallPortDriver();
   }
 
+  // From the start: a signal that comes while the start-up runs (fan control
+  // may already have slowed a fan) is held until the window watches for it.
+  InstallExitSignalHandlers();
   QApplication app(argc, argv);
   emulator::InstallBackendsFromEnvironment();
   InitMonitorApplication(app);

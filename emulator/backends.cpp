@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,6 +32,26 @@ class BoardPorts final : public platform::PortBackend {
 std::shared_ptr<Board>& Installed() {
   static std::shared_ptr<Board> board;
   return board;
+}
+
+// CORVANE_BOARD_TRACE: every port write of the board appended to that file as
+// "PPPP VV" (byte) or "PPPP VVVVVVVV" (dword) in hexadecimal, one line and one
+// write() each, so that what a process wrote before it was killed is there.
+void TraceWritesFromEnvironment(Board& board) {
+  const char* path = std::getenv("CORVANE_BOARD_TRACE");
+  if (path == nullptr || *path == '\0') return;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "corvane: board trace not written: cannot open %s\n", path);
+    return;
+  }
+  board.ports.trace = [fd](const PortAccess& a) {
+    if (!a.write) return;
+    char line[32];
+    const int n = a.dword ? std::snprintf(line, sizeof line, "%04X %08X\n", a.port, a.value)
+                          : std::snprintf(line, sizeof line, "%04X %02X\n", a.port, a.value);
+    [[maybe_unused]] const ssize_t written = ::write(fd, line, static_cast<std::size_t>(n));
+  };
 }
 
 }  // namespace
@@ -73,6 +96,7 @@ bool InstallBackendsFromEnvironment() {
       InstallRealBackends();
       return false;
     }
+    TraceWritesFromEnvironment(*board);
     InstallBoardBackends(board);
     return true;
   }();

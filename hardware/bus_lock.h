@@ -4,13 +4,17 @@
 #include "platform/named_mutex.h"
 #include "settings/chiplist.h"
 
+// The mutex of the chip's bus: IsaMutex for the ISA pair, SmbusMutex otherwise.
+inline platform::NamedMutex& BusMutexOf(const ChipEntry& chip) {
+  return chip.Bus == kBusIsa ? IsaMutex : SmbusMutex;
+}
+
 // One hold of a bus mutex for a sequence of accesses: waits at most 5000 ms and
 // releases at the end only what it owns. A sequence whose wait failed is skipped.
 class BusLock {
  public:
   explicit BusLock(platform::NamedMutex& mutex) : mutex_(mutex), owned_(mutex.Wait(kBusMutexTimeoutMs)) {}
-  // The mutex of the chip's bus: IsaMutex for the ISA pair, SmbusMutex otherwise.
-  explicit BusLock(const ChipEntry& chip) : BusLock(chip.Bus == kBusIsa ? IsaMutex : SmbusMutex) {}
+  explicit BusLock(const ChipEntry& chip) : BusLock(BusMutexOf(chip)) {}
   ~BusLock() {
     if (owned_) mutex_.Release();
   }

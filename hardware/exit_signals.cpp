@@ -15,11 +15,21 @@
 namespace {
 
 volatile std::sig_atomic_t Pending = 0;
+volatile std::sig_atomic_t Restoring = 0;
+volatile std::sig_atomic_t Hurried = 0;
 int PipeFds[2] = {-1, -1};
 
-// Async-signal-safe: records the first signal and wakes the main thread.
+// Async-signal-safe: records the first signal and wakes the main thread. The
+// same signal again ends the process by its default action, unless the fans
+// are being restored: that restore is told to stop waiting instead.
 extern "C" void OnExitSignal(int sig) {
   const int savedErrno = errno;
+  if (Restoring != 0) {
+    Hurried = 1;
+  } else if (Pending == sig) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
   if (Pending == 0) Pending = sig;
   if (PipeFds[1] >= 0) {
     const char byte = 1;
@@ -42,7 +52,7 @@ bool InstallExitSignalHandlers() {
   struct sigaction sa {};
   sa.sa_handler = OnExitSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND | SA_RESTART;
+  sa.sa_flags = SA_RESTART;
   bool ok = true;
   for (int sig : kExitSignals) {
     if (sigaction(sig, &sa, nullptr) != 0) ok = false;
@@ -79,4 +89,17 @@ void ExitOnSignal() {
   std::signal(sig, SIG_DFL);
   std::raise(sig);
   std::_Exit(128 + sig);
+}
+
+void BeginFanRestore() {
+  Hurried = 0;
+  Restoring = 1;
+}
+
+void EndFanRestore() {
+  Restoring = 0;
+}
+
+bool FanRestoreHurried() {
+  return Hurried != 0;
 }

@@ -12,8 +12,9 @@
 //   - an event-loop program watches ExitSignalFd() for reading (for example
 //     with a QSocketNotifier) and calls ExitOnSignal() from there, or its own
 //     shutdown that runs RestoreFans() before the bus mutexes are closed.
-// A second signal of the same kind ends the process at once (the handler is
-// reset to the default on first delivery).
+// A second signal of the same kind ends the process at once, except while a
+// fan restore runs: then any exit signal only cuts the restore's wait for a
+// bus lock short, so that the fans are written to full speed at once.
 
 // Installs the three handlers; false when the pipe or a handler cannot be set up.
 bool InstallExitSignalHandlers();
@@ -26,3 +27,9 @@ bool WaitForExitSignal(unsigned ms);
 // RestoreFans, closes the bus mutexes, then ends the process as the pending
 // signal would have (default action), or with exit code 1 when none is pending.
 [[noreturn]] void ExitOnSignal();
+
+// Marks a fan restore as running (see RestoreFans) for the signal handler.
+void BeginFanRestore();
+void EndFanRestore();
+// An exit signal arrived since the running restore began.
+bool FanRestoreHurried();

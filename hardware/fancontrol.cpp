@@ -1,12 +1,19 @@
 #include "hardware/fancontrol.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
 
 #include "hardware/binding.h"
 #include "hardware/bus_lock.h"
 #include "hardware/chipkind.h"
+#include "hardware/exit_signals.h"
 #include "hardware/readout.h"
 #include "settings/chiplist.h"
+#include "settings/log.h"
 
 namespace {
 
@@ -33,6 +40,35 @@ constexpr std::uint8_t kBank0 = 0x00;
 
 // Every (chip, output) written since start, so that each is restored.
 std::array<std::array<bool, kMaxPwmOutputs>, kMaxChips> Touched{};
+
+// By bus (0: ISA, 1: SMBus): the last restore wrote without that bus's lock.
+std::array<bool, 2> LockStuck{};
+
+using Clock = std::chrono::steady_clock;
+
+std::size_t BusIndex(const ChipEntry& chip) {
+  return chip.Bus == kBusIsa ? 0 : 1;
+}
+
+// Tries the lock until the deadline; false when it is still held then, when
+// it cannot be waited on at all, or when an exit signal asks to hurry.
+bool WaitForRestoreLock(platform::NamedMutex& mutex, Clock::time_point deadline) {
+  constexpr auto kSlice = std::chrono::milliseconds(20);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto slice = std::max(std::chrono::milliseconds(0), std::min(left, kSlice));
+    if (mutex.Wait(static_cast<unsigned>(slice.count()))) return true;
+    if (!mutex.IsOpen() || FanRestoreHurried() || Clock::now() >= deadline) return false;
+  }
+}
+
+void ReportForcedRestore(std::size_t bus, unsigned waitedMs) {
+  const std::string text = std::string("Fan restore: the ") + (bus == 0 ? "ISA bus" : "SMBus") +
+                           " lock was not free after " + std::to_string(waitedMs) +
+                           " ms; full speed written without it";
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+  LogAppend(text);
+}
 
 constexpr SlotIndex kFanSlots[kFanControlCount] = {kSlotCpuFan,  kSlotSysFan,  kSlotAuxFan,
                                                    kSlotCpuFan2, kSlotSysFan2, kSlotAuxFan2};
@@ -77,15 +113,41 @@ void SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty) {
 }
 
 void RestoreFans() {
-  for (std::size_t c = 0; c < kMaxChips; ++c) {
+  BeginFanRestore();
+  const Clock::time_point start = Clock::now();
+  std::array<bool, 2> used{};
+  std::array<bool, 2> forced{};
+  for (std::size_t c = 0; c < kMaxChips && c < ChipList.Count; ++c) {
+    const ChipEntry& entry = ChipList.Chips[c];
+    const std::size_t bus = BusIndex(entry);
     for (std::size_t o = 0; o < kMaxPwmOutputs; ++o) {
-      if (Touched[c][o]) SetPwm(c, static_cast<std::uint8_t>(o), 100);
+      if (!Touched[c][o]) continue;
+      const std::optional<std::uint8_t> reg = PwmRegister(entry.Kind, static_cast<std::uint8_t>(o));
+      if (!reg) continue;
+      const unsigned waitMs = LockStuck[bus] ? kRestoreFansRetryMs : kRestoreFansWaitMs;
+      platform::NamedMutex& mutex = BusMutexOf(entry);
+      const bool owned = WaitForRestoreLock(mutex, start + std::chrono::milliseconds(waitMs));
+      ChipRegWrite(entry, kWinbondBankReg, kBank0);
+      ChipRegWrite(entry, *reg, PwmByteFromDuty(100));
+      if (owned) mutex.Release();
+      used[bus] = true;
+      forced[bus] = forced[bus] || !owned;
     }
   }
+  for (std::size_t bus = 0; bus < used.size(); ++bus) {
+    if (!used[bus]) continue;
+    if (forced[bus]) {
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+      ReportForcedRestore(bus, static_cast<unsigned>(waited.count()));
+    }
+    LockStuck[bus] = forced[bus];
+  }
+  EndFanRestore();
 }
 
 void ResetFanControlState() {
   Touched = {};
+  LockStuck = {};
 }
 
 void FanControlStep(const FanControlRec& rec, const SensorSlot& fanSlot, std::size_t k) {

@@ -29,6 +29,15 @@ std::optional<std::uint8_t> PwmRegister(std::uint16_t kind, std::uint8_t output)
 void SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty);
 // Full speed on every (chip, output) written since start (or since the last
 // ResetFanControlState). The outputs stay remembered.
+//
+// A fan must never be left slow, so a restore does not give up on a busy bus:
+// it keeps trying each bus's lock for up to kRestoreFansWaitMs in all, then
+// writes full speed without the lock and says so on stderr and in debug.txt.
+// A bus whose lock a restore had to do without is tried for only
+// kRestoreFansRetryMs by the next restore (its holder is stuck), until a
+// restore gets that lock again. An exit signal during the wait cuts it short.
+inline constexpr unsigned kRestoreFansWaitMs = 5000;
+inline constexpr unsigned kRestoreFansRetryMs = 250;
 void RestoreFans();
 // Forgets every written output; for a new run of the tests.
 void ResetFanControlState();

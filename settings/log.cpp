@@ -36,6 +36,17 @@ void Fail() {
   g_log = nullptr;
 }
 
+// Date and time come from two readings of the clock.
+std::string LogLine(std::string_view message) {
+  std::string line = FormatNow("%x");
+  line += "   ";
+  line += FormatNow("%X");
+  line += "     ";
+  line += message;
+  line += "\r\n";
+  return line;
+}
+
 }  // namespace
 
 void LogOpen() {
@@ -47,14 +58,21 @@ void LogOpen() {
 
 void LogWrite(std::string_view message) {
   if (!DebugMode || g_log == nullptr) return;
-  // Date and time come from two readings of the clock.
-  std::string line = FormatNow("%x");
-  line += "   ";
-  line += FormatNow("%X");
-  line += "     ";
-  line += message;
-  line += "\r\n";
+  const std::string line = LogLine(message);
   if (std::fwrite(line.data(), 1, line.size(), g_log) != line.size()) Fail();
+}
+
+void LogAppend(std::string_view message) {
+  if (!DebugMode) return;
+  if (g_log != nullptr) {
+    LogWrite(message);
+    return;
+  }
+  std::FILE* f = std::fopen(InstallPath("debug.txt").c_str(), "ab");
+  if (f == nullptr) return;
+  const std::string line = LogLine(message);
+  [[maybe_unused]] const std::size_t written = std::fwrite(line.data(), 1, line.size(), f);
+  std::fclose(f);
 }
 
 void LogClose() {

@@ -9,6 +9,10 @@
 void LogOpen();
 void LogWrite(std::string_view message);
 void LogClose();
+// A line for debug.txt after the start-up trace was closed (DebugMode only):
+// appended to the file, which is closed again at once. While the trace is
+// open, the same as LogWrite.
+void LogAppend(std::string_view message);
 
 // Hexadecimal byte as log lines show it: two upper-case digits.
 std::string Hex2(unsigned value);

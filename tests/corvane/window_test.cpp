@@ -17,9 +17,11 @@
 #include "corvane/trayicon.h"
 #include "hardware/fancontrol.h"
 #include "hardware/portio.h"
+#include "options/optionsform.h"
 #include "settings/param.h"
 #include "settings/settingsfile.h"
 #include "tests/corvane/monitor_fixture.h"
+#include "tests/support/lock_holder.h"
 
 namespace {
 
@@ -166,6 +168,31 @@ TEST_F(ShutdownTest, SigtermRunsTheSameShutdown) {
   EXPECT_FALSE(IsaMutex.IsOpen());
   EXPECT_EQ(IsaRegister(0x5A), 255);
   EXPECT_FALSE(m.Timer(2)->isActive());
+}
+
+// Another process keeps the ISA bus lock: Exit and the options' OK still leave
+// the fan at full speed, written without the lock after the bounded wait.
+TEST_F(ShutdownTest, ExitRestoresFansUnderABusLockHeldElsewhere) {
+  DriveCpuFan();
+  LockHolder holder(BusLockFile(kIsaMutexName));
+  ASSERT_TRUE(holder.held());
+  testing::internal::CaptureStderr();
+  Exit();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(IsaRegister(0x5A), 255);
+  EXPECT_NE(err.find("the ISA bus lock was not free"), std::string::npos) << err;
+  EXPECT_FALSE(IsaMutex.IsOpen());
+}
+
+TEST_F(ShutdownTest, OptionsOkRestoresFansUnderABusLockHeldElsewhere) {
+  DriveCpuFan();
+  LockHolder holder(BusLockFile(kIsaMutexName));
+  ASSERT_TRUE(holder.held());
+  testing::internal::CaptureStderr();
+  windows_.options->glSpeedButton1Click();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(IsaRegister(0x5A), 255);
+  EXPECT_NE(err.find("the ISA bus lock was not free"), std::string::npos) << err;
 }
 
 }  // namespace

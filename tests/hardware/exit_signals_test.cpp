@@ -5,15 +5,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "hardware/chipkind.h"
 #include "hardware/fancontrol.h"
+#include "hardware/portio.h"
 #include "tests/hardware/hardware_fixture.h"
+#include "tests/support/lock_holder.h"
 
 namespace {
 
 class ExitSignalsTest : public HardwareTest {};
+
+// The chip's register writes as the parent reads them from the pipe.
+std::vector<std::uint8_t> ReadAll(int fd) {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buf[64];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+  return bytes;
+}
 
 // In a child: a fan is slowed, a signal arrives, the main loop notices it and
 // ends through ExitOnSignal. The chip reports its writes through a pipe, so the
@@ -53,6 +65,62 @@ TEST_F(ExitSignalsTest, SignalRestoresFansThenEndsTheProcessAsTheSignalWould) {
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(writes, (std::vector<std::uint8_t>{0x4E, 0x00, 0x5B, 0xFF})) << "signal " << sig;
   }
+}
+
+// Another process keeps the ISA bus lock while the child ends on SIGTERM: its
+// restore waits for the lock; a second SIGTERM during that wait does not kill
+// it before the fans are written, it cuts the wait short.
+TEST_F(ExitSignalsTest, SecondSignalDuringARestoreCutsTheWaitShortInsteadOfKilling) {
+  int writes[2], ready[2], go[2];
+  ASSERT_EQ(pipe(writes), 0);
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const std::string lockFile = BusLockFile(kIsaMutexName);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(writes[0]);
+    close(ready[0]);
+    close(go[1]);
+    auto chip = PlugIsa();
+    ListChip(chip_kind::kW83627HF, kBusIsa);
+    if (!InstallExitSignalHandlers()) _exit(10);
+    SetPwm(0, 1, 0);
+    chip->onWrite = [&](std::uint8_t reg, std::uint8_t value) {
+      const std::uint8_t bytes[] = {reg, value};
+      if (write(writes[1], bytes, 2) != 2) _exit(12);
+    };
+    if (write(ready[1], "r", 1) != 1) _exit(16);
+    char byte = 0;
+    if (read(go[0], &byte, 1) != 1) _exit(13);
+    std::raise(SIGTERM);
+    if (!WaitForExitSignal(60000)) _exit(15);
+    ExitOnSignal();
+  }
+  close(writes[1]);
+  close(ready[1]);
+  close(go[0]);
+  // The fan is slowed before the other process takes the lock.
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  LockHolder holder(lockFile);
+  ASSERT_TRUE(holder.held());
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(write(go[1], "x", 1), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  const std::vector<std::uint8_t> got = ReadAll(writes[0]);
+  close(writes[0]);
+  close(go[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(got, (std::vector<std::uint8_t>{0x4E, 0x00, 0x5B, 0xFF}));
+  EXPECT_LT(took, kRestoreFansWaitMs);
 }
 
 }  // namespace

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
+#include <thread>
 
 #include "hardware/chipkind.h"
+#include "hardware/portio.h"
 #include "hardware/update.h"
+#include "settings/installdir.h"
+#include "settings/switches.h"
 #include "tests/hardware/hardware_fixture.h"
+#include "tests/support/lock_holder.h"
 
 namespace {
 
@@ -187,6 +193,79 @@ TEST_F(FanControlTest, SetPwmIgnoresChipsOutsideTheList) {
   SetPwm(255, 0, 50);
   RestoreFans();
   EXPECT_TRUE(isa_->Log().empty());
+}
+
+// Restores while another process keeps the ISA bus lock: the fans still end at
+// full speed, after the whole bounded wait, and stderr and debug.txt say so; the
+// next restore does not wait that long again; once the lock is free, a restore
+// takes it as before and says nothing.
+TEST_F(FanControlTest, RestoreWritesFullSpeedWhenAnotherProcessKeepsTheBusLock) {
+  using Clock = std::chrono::steady_clock;
+  const auto msSince = [](Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+  };
+  TempDir install;
+  InstallDir = install.path();
+  DebugMode = true;
+  Control(0, kSlotCpuFan, 0, 0);
+  Control(1, kSlotSysFan, 0, 1);
+  Param.FanControl[0].Nominal = Param.FanControl[1].Nominal = 100;
+  UpdateCycle();
+  ASSERT_EQ(isa_->Get(0x5A), 0);
+  ASSERT_EQ(isa_->Get(0x5B), 0);
+
+  LockHolder holder(BusLockFile(kIsaMutexName));
+  ASSERT_TRUE(holder.held());
+  for (int run = 0; run < 2; ++run) {
+    isa_->Set(0x5A, 0);
+    isa_->Set(0x5B, 0);
+    isa_->Set(0x4E, 2);
+    testing::internal::CaptureStderr();
+    const Clock::time_point start = Clock::now();
+    RestoreFans();
+    const auto took = msSince(start);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(isa_->Get(0x5A), 255) << run;
+    EXPECT_EQ(isa_->Get(0x5B), 255) << run;
+    EXPECT_NE(err.find("the ISA bus lock was not free after"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line for both outputs: " << err;
+    if (run == 0) {
+      EXPECT_GE(took, kRestoreFansWaitMs);
+    } else {
+      EXPECT_LT(took, kRestoreFansWaitMs) << "the stuck lock is not waited for again";
+    }
+  }
+  const std::string log = ReadFileText(install.File("debug.txt"));
+  EXPECT_NE(log.find("Fan restore: the ISA bus lock was not free after"), std::string::npos) << log;
+
+  holder.Release();
+  isa_->Set(0x5A, 0);
+  testing::internal::CaptureStderr();
+  RestoreFans();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(isa_->Get(0x5A), 255);
+  DebugMode = false;
+}
+
+// A holder that lets go during the wait: the restore keeps trying and writes
+// under the lock, silently.
+TEST_F(FanControlTest, RestoreWaitsForALockThatIsFreedInTime) {
+  Control(0, kSlotCpuFan, 0, 0);
+  Param.FanControl[0].Nominal = 100;
+  UpdateCycle();
+  ASSERT_EQ(isa_->Get(0x5A), 0);
+  LockHolder holder(BusLockFile(kIsaMutexName));
+  ASSERT_TRUE(holder.held());
+  std::thread release([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holder.Release();
+  });
+  testing::internal::CaptureStderr();
+  RestoreFans();
+  const std::string err = testing::internal::GetCapturedStderr();
+  release.join();
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(isa_->Get(0x5A), 255);
 }
 
 }  // namespace
