@@ -1,16 +1,15 @@
-// A board file: read, and when it is a board, installed as the machine and
-// started on as the monitor starts (chip detection, the disk scan as root),
-// then one sensor tick shown. Whatever registers and disk pages the board
+// A board file: read, and when it is a board, installed as the machine, the
+// monitor started on it (the disk scan, chip detection), one sensor tick shown
+// and the disks renewed, and the monitor stopped. Whatever registers and disk pages the board
 // gives its chips and disks reach the monitor as a device's bytes would.
 #include <string>
 #include <string_view>
 
+#include "core/monitor_core.h"
 #include "emulator/board.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/monitor_run.h"
-#include "hardware/detect.h"
-#include "settings/defaults.h"
-#include "settings/installdir.h"
+#include "smart/disklist.h"
 #include "smart/smart_access.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,11 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(error.empty());
   fuzz::InstallMachine(board);
-  if (InitSmart(InstallDir)) ScanDisks();
-  DetectChips();
-  ClearAlarmLatches();
+  StartMonitor();
   fuzz::ShowOneCycle();
   if (DiskList.DiskCount > 0) RefreshDisks();
-  CloseSmart();
+  StopMonitor();
   return 0;
 }

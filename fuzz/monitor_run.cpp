@@ -7,14 +7,13 @@
 #include "display/tray_text.h"
 #include "fuzz/fuzz_support.h"
 #include "hardware/fancontrol.h"
-#include "hardware/portio.h"
 #include "hardware/update.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/sleep.h"
 #include "report/report_output.h"
 #include "settings/chiplist.h"
-#include "settings/defaults.h"
 #include "settings/installdir.h"
 #include "settings/param.h"
 #include "smart/disklist.h"
@@ -29,6 +28,9 @@ void UsePrivateRoot() {
     std::filesystem::create_directories(root);
     std::filesystem::create_directories(install);
     platform::SetRoot(root);
+    platform::RegistryKey product;
+    FUZZ_CHECK(product.Open(kProductKey, true, true) == platform::kErrorSuccess);
+    FUZZ_CHECK(product.WriteString("PATH", install) == platform::kErrorSuccess);
     InstallDir = install;
     // Boxes and notices would only fill the fuzzer's output.
     platform::SetMessageBoxPresenter([](std::string_view, std::string_view, platform::MessageBoxIcon) {});
@@ -44,15 +46,11 @@ void UsePrivateRoot() {
 void InstallMachine(const std::shared_ptr<emulator::Board>& board) {
   FUZZ_CHECK(board != nullptr);
   UsePrivateRoot();
-  CloseBusMutexes();
   emulator::InstallBoardBackends(board);
   ChipList = ChipListRecord{};
   DiskList = {};
   Param = ParamRecord{};
-  SetDefaults();
   ResetFanControlState();
-  CreateBusMutexes();
-  FUZZ_CHECK(InitPortAccess());
 }
 
 void ShowOneCycle() {
@@ -65,7 +63,6 @@ void ShowOneCycle() {
   AlarmListLines();
   ReportText();
   ReportJson().dump();
-  RestoreFans();
 }
 
 }  // namespace fuzz

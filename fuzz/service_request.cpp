@@ -34,7 +34,10 @@ namespace {
 namespace wire = platform::svcwire;
 
 constexpr std::size_t kMaxMessages = 16;
-constexpr int kReplyTimeoutMs = 5000;
+// A sender waiting this long means the service hangs. Generous: a scan ends
+// with a registry write and its fsync, which a busy disk can hold up for
+// seconds; below the 30 s after which scripts/fuzz.sh calls an input a hang.
+constexpr int kReplyTimeoutMs = 20000;
 
 constexpr const char* kBoard = R"({"os": "nt", "disks": [
   {"drive": 0, "model": "ST380011A", "serial": "5JV1A2B3", "firmware": "3.06", "temperature": [38, 39]},
@@ -78,7 +81,7 @@ std::optional<std::vector<std::uint8_t>> Exchange(std::span<const std::uint8_t> 
   std::vector<std::uint8_t> reply;
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    FUZZ_CHECK(::poll(&p, 1, kReplyTimeoutMs) == 1);  // the service never leaves a sender waiting
+    FUZZ_CHECK(::poll(&p, 1, kReplyTimeoutMs) == 1);
     std::uint8_t buf[64];
     const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
     if (got <= 0) break;

@@ -1,14 +1,13 @@
-// settings.dat as the monitor finds it in its install folder: loaded over the
-// defaults and the bindings of the chips found, then one sensor tick shown
-// with whatever chips, sensors, limits and fan-control records it names.
+// settings.dat as the monitor finds it in its install folder: loaded at the
+// monitor's start (over the defaults, then over the bindings of the chips
+// found), then one sensor tick shown with whatever chips, sensors, limits and
+// fan-control records it names, and the monitor stopped.
 #include <algorithm>
 
+#include "core/monitor_core.h"
 #include "emulator/board.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/monitor_run.h"
-#include "hardware/detect.h"
-#include "settings/chiplist.h"
-#include "settings/defaults.h"
 #include "settings/installdir.h"
 #include "settings/param.h"
 #include "settings/settingsfile.h"
@@ -28,37 +27,31 @@ constexpr const char* kBoard = R"({
             {"address": "0x49", "model": "LM75", "temps": [-5]}]
 })";
 
-struct Machine {
-  ParamRecord detected;  // defaults and the found chips' bindings
-  ChipListRecord chips;
-};
-
-const Machine& Detected() {
-  static const Machine machine = [] {
+const std::shared_ptr<emulator::Board>& Machine() {
+  static const std::shared_ptr<emulator::Board> board = [] {
     std::string error;
-    const auto board = emulator::LoadBoardText(kBoard, "settings board", error);
-    FUZZ_CHECK(board != nullptr);
-    fuzz::InstallMachine(board);
-    FUZZ_CHECK(DetectChips());
-    return Machine{Param, ChipList};
+    auto loaded = emulator::LoadBoardText(kBoard, "settings board", error);
+    FUZZ_CHECK(loaded != nullptr);
+    return loaded;
   }();
-  return machine;
+  return board;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Machine& machine = Detected();
-  Param = machine.detected;
-  ChipList = machine.chips;
+  fuzz::InstallMachine(Machine());
   fuzz::WriteFile(InstallPath("settings.dat"), std::span(data, size));
-  LoadSettings();
-  // The record holds what the file holds, byte for byte.
+
+  // The record holds what a whole file holds, byte for byte.
   if (size >= kParamSize) {
+    LoadSettings();
     const ParamBytes stored = SerializeParam(Param);
     FUZZ_CHECK(std::equal(stored.begin(), stored.end(), data));
   }
-  ClearAlarmLatches();
+
+  FUZZ_CHECK(StartMonitor().ports);
   fuzz::ShowOneCycle();
+  StopMonitor();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/monitor_run.h"
 #include "platform/registry.h"
+#include "settings/defaults.h"
 #include "settings/param.h"
 #include "smart/disklist.h"
 #include "smart/smart_access.h"
@@ -16,15 +17,17 @@
 
 namespace {
 
-// Two disks found by an earlier scan, and corrections on every disk slot.
+// Two disks found by an earlier scan; every disk slot shown, with a correction.
 const SysData& EarlierScan() {
   static const SysData earlier = [] {
     std::string error;
     const auto board = emulator::LoadBoardText(R"({"os": "nt"})", "no chip", error);
     FUZZ_CHECK(board != nullptr);
     fuzz::InstallMachine(board);
+    SetDefaults();
     for (std::size_t k = 0; k < kDiskSlotCount; ++k) {
       Param.Slots[kSlotHd0 + k].Correction = static_cast<float>(k) - 3.5f;
+      Param.Slots[kSlotHd0 + k].Shown = 1;
     }
     SysData rec;
     rec.DiskCount = 2;
