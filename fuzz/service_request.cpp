@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,10 +35,9 @@ namespace {
 namespace wire = platform::svcwire;
 
 constexpr std::size_t kMaxMessages = 16;
-// A sender waiting this long means the service hangs. Generous: a scan ends
-// with a registry write and its fsync, which a busy disk can hold up for
-// seconds; below the 30 s after which scripts/fuzz.sh calls an input a hang.
-constexpr int kReplyTimeoutMs = 20000;
+// A sender waiting this long means the service hangs (well below the 30 s
+// after which scripts/fuzz.sh calls an input a hang).
+constexpr int kReplyTimeoutMs = 10000;
 
 constexpr const char* kBoard = R"({"os": "nt", "disks": [
   {"drive": 0, "model": "ST380011A", "serial": "5JV1A2B3", "firmware": "3.06", "temperature": [38, 39]},
@@ -54,6 +54,15 @@ void Prepare() {
     return true;
   }();
   (void)done;
+}
+
+// libFuzzer's timer signal interrupts the calls that wait: go on waiting.
+template <typename Call>
+auto Restarted(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
 }
 
 std::size_t Entries(const char* folder) {
@@ -76,14 +85,14 @@ std::optional<std::vector<std::uint8_t>> Exchange(std::span<const std::uint8_t> 
     return std::nullopt;
   }
   // The service may hang up before it has read everything.
-  if (!bytes.empty()) ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  if (!bytes.empty()) Restarted([&] { return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); });
   ::shutdown(fd, SHUT_WR);
   std::vector<std::uint8_t> reply;
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    FUZZ_CHECK(::poll(&p, 1, kReplyTimeoutMs) == 1);
+    FUZZ_CHECK(Restarted([&] { return ::poll(&p, 1, kReplyTimeoutMs); }) == 1);
     std::uint8_t buf[64];
-    const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+    const ssize_t got = Restarted([&] { return ::recv(fd, buf, sizeof buf, 0); });
     if (got <= 0) break;
     reply.insert(reply.end(), buf, buf + got);
   }
@@ -149,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::WinError result = platform::kErrorSuccess;
   std::thread dispatcher([&] { result = platform::RunServiceDispatcher(definition); });
   char signal = 0;
-  FUZZ_CHECK(::read(ready[0], &signal, 1) == 1 && signal == 'R');  // the dispatcher closes its end
+  FUZZ_CHECK(Restarted([&] { return ::read(ready[0], &signal, 1); }) == 1 &&
+             signal == 'R');  // the dispatcher closes its end
   ::close(ready[0]);
   ::unsetenv("CORVANE_SERVICE_READY_FD");
 
