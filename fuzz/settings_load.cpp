@@ -1,16 +1,21 @@
 // settings.dat as the monitor finds it in its install folder: loaded at the
 // monitor's start (over the defaults, then over the bindings of the chips
 // found), then one sensor tick shown with whatever chips, sensors, limits and
-// fan-control records it names, and the monitor stopped.
+// fan-control records it names, every page of the options dialog opened on
+// them, and the monitor stopped.
 #include <algorithm>
 
 #include "core/monitor_core.h"
 #include "emulator/board.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/monitor_run.h"
+#include "options/general_page_logic.h"
+#include "options/options_tree.h"
+#include "options/sensor_page_logic.h"
 #include "settings/installdir.h"
 #include "settings/param.h"
 #include "settings/settingsfile.h"
+#include "smart/disklist.h"
 
 namespace {
 
@@ -37,6 +42,53 @@ const std::shared_ptr<emulator::Board>& Machine() {
   return board;
 }
 
+// What the options dialog computes for its tree and each page a click on a
+// node opens, from its working copy of the settings.
+void OpenEveryOptionsPage() {
+  TempParam = Param;
+  const TreeChildren tree = BuildTreeChildren(TempParam, DiskList.DiskCount);
+  const auto open = [](TreeRoot root, const std::vector<TreeNode>& nodes) {
+    for (const TreeNode& node : nodes) {
+      const PageKind kind = PageKindOfNode(root, node.text);
+      const std::optional<std::size_t> slot = SlotOfNodeText(node.text);
+      FUZZ_CHECK(slot.has_value() && *slot < kSlotCount);
+      const SensorSlot& s = TempParam.Slots[*slot];
+      SensorPageCaption(kind, node.text);
+      LimitText(kind, s.AlarmMin);
+      LimitText(kind, s.AlarmMax);
+      LimitUp(kind, s.AlarmMax);
+      LimitDown(kind, s.AlarmMin);
+      CorrectionText(kind, s.Correction, ',');
+      CorrectionUp(kind, s.Correction);
+      CorrectionDown(kind, s.Correction);
+      SensorGroupCaption(kind, s.Chip, s.Sensor);
+      ChipChoicesFor(kind, s.Chip);
+      SensorChoicesFor(kind, s.Chip, s.Sensor, '.');
+      if (const std::optional<std::size_t> record = FanRecordOfSlot(*slot)) {
+        FUZZ_CHECK(*record < kFanControlCount);
+        const FanControlRec& control = TempParam.FanControl[*record];
+        FanControlGroupShown(s.Chip, control.PwmOutput, true);
+        PwmEntries(s.Chip);
+        SourcePosition(control.Source);
+        NominalUp(control.Source, control.Nominal);
+        NominalDown(control.Nominal);
+      }
+    }
+  };
+  open(TreeRoot::kTemperatures, tree.temperatures);
+  open(TreeRoot::kVoltages, tree.voltages);
+  open(TreeRoot::kFans, tree.fans);
+  const KindCounts counts = ComputeKindCounts(DiskList.DiskCount);
+  for (const TreeRoot root : {TreeRoot::kTemperatures, TreeRoot::kVoltages, TreeRoot::kFans}) {
+    GroupPageLabel(root, counts);
+  }
+  OpacityFromAlpha(TempParam.Alpha);
+  DiskIntervalUp(TempParam.DiskInterval);
+  DiskIntervalDown(TempParam.DiskInterval);
+  SensorIntervalUp(TempParam.SensorInterval);
+  SensorIntervalDown(TempParam.SensorInterval);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -52,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FUZZ_CHECK(StartMonitor().ports);
   fuzz::ShowOneCycle();
+  OpenEveryOptionsPage();
   StopMonitor();
   return 0;
 }
