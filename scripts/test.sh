@@ -2,7 +2,8 @@
 # The whole test run on a fresh Debian machine: packages, then the suite twice,
 # once in a normal build and once with AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails the run; between them the
-# Debian package is built from the normal build and checked.
+# Debian package is built from the normal build and checked; last every fuzz
+# target on its seeds and for a few seconds more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,3 +26,6 @@ ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_chec
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== Fuzz targets"
+scripts/fuzz.sh 5

@@ -1,0 +1,26 @@
+// SMART READ DATA as a disk answers it: the temperature search over the
+// attribute entries.
+#include <algorithm>
+#include <array>
+
+#include "fuzz/fuzz_support.h"
+#include "smartcmd/identify.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::array<std::uint8_t, kSmartDataSize> page{};
+  std::copy_n(data, std::min(size, page.size()), page.begin());
+  const std::optional<std::int32_t> temperature = FindTemperature(page);
+
+  // The 42 twelve-byte entries from byte 2: the first with id 194 gives its
+  // lowest raw byte, signed; the two bytes after the last entry never count.
+  std::optional<std::int32_t> expected;
+  for (std::size_t at = 2; at + 12 <= 506; at += 12) {
+    if (page[at] == 194) {
+      expected = static_cast<std::int8_t>(page[at + 5]);
+      break;
+    }
+  }
+  FUZZ_CHECK(temperature == expected);
+  if (temperature) FUZZ_CHECK(*temperature >= -128 && *temperature <= 127);
+  return 0;
+}
