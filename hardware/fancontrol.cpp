@@ -31,6 +31,8 @@ constexpr PwmRow kPwmTable[] = {
 
 constexpr std::uint8_t kBank0 = 0x00;
 
+bool Active = true;
+
 // Every (chip, output) written since start, so that each is restored.
 std::array<std::array<bool, kMaxPwmOutputs>, kMaxChips> Touched{};
 
@@ -112,7 +114,16 @@ void FanControlStep(const FanControlRec& rec, const SensorSlot& fanSlot, std::si
   SetPwm(fanSlot.Chip, rec.PwmOutput, duty);
 }
 
+void SetFanControlActive(bool active) {
+  Active = active;
+}
+
+bool FanControlActive() {
+  return Active;
+}
+
 void FanControlPass() {
+  if (!Active) return;
   for (std::size_t n = 0; n < kFanControlCount; ++n)
     FanControlStep(Param.FanControl[n], Param.Slots[kFanSlots[n]], n + 1);
 }

@@ -9,8 +9,15 @@
 // Fan speed control: each enabled fan slot's PWM output follows its source
 // temperature on a fixed ramp of 10 percent per degree around its nominal value.
 
-// FanControlStep for records 0..5 with the fan slots CpuFan..AuxFan2, numbers 1..6.
+// FanControlStep for records 0..5 with the fan slots CpuFan..AuxFan2, numbers
+// 1..6; nothing while fan control is off.
 void FanControlPass();
+
+// A program that only reads (the metrics exporter) turns fan control off for
+// the whole run, detection's first cycle included: no output is written, so a
+// monitor running beside it keeps control of the fans. On by default.
+void SetFanControlActive(bool active);
+bool FanControlActive();
 // Computes the duty of record `rec`, stores it in ChipList.FanDuty[k] and writes
 // it to the chip bound to `fanSlot`.
 void FanControlStep(const FanControlRec& rec, const SensorSlot& fanSlot, std::size_t k);
