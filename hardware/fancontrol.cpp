@@ -78,6 +78,19 @@ void SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty) {
   Touched[chip][output] = true;
 }
 
+std::optional<std::uint8_t> ReadPwm(std::size_t chip, std::uint8_t output) {
+  if (chip >= ChipList.Count || chip >= kMaxChips) return std::nullopt;
+  const ChipEntry& entry = ChipList.Chips[chip];
+  const std::optional<std::uint8_t> reg = PwmRegister(entry.Kind, output);
+  if (!reg) return std::nullopt;
+  BusLock lock(entry);
+  if (!lock.owned()) return std::nullopt;
+  ChipRegWrite(entry, kWinbondBankReg, kBank0);
+  const int value = ChipRegRead(entry, *reg);
+  if (value < 0) return std::nullopt;
+  return static_cast<std::uint8_t>(value);
+}
+
 void RestoreFans() {
   for (std::size_t c = 0; c < kMaxChips; ++c) {
     for (std::size_t o = 0; o < kMaxPwmOutputs; ++o) {

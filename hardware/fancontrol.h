@@ -34,6 +34,10 @@ std::optional<std::uint8_t> PwmRegister(std::uint16_t kind, std::uint8_t output)
 // remembers the (chip, output) written. A chip index not below Count, a kind or
 // output without a PWM register, or an unobtainable mutex writes nothing.
 void SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty);
+// The byte PWM output `output` of chip `chip` holds now (0 stopped .. 255 full
+// speed), read under its bus mutex, whoever wrote it. None where SetPwm would
+// write nothing.
+std::optional<std::uint8_t> ReadPwm(std::size_t chip, std::uint8_t output);
 // Full speed on every (chip, output) written since start (or since the last
 // ResetFanControlState). The outputs stay remembered.
 void RestoreFans();

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "hardware/exit_signals.h"
+#include "hardware/fancontrol.h"
 #include "hardware/update.h"
 #include "report/metrics_server.h"
 #include "report/textfile.h"
@@ -16,6 +17,11 @@ void MetricsCycles::Run(bool refreshDisks) {
   const auto start = std::chrono::steady_clock::now();
   if (refreshDisks && DiskList.DiskCount > 0 && !RefreshDisks()) ++stats_.diskErrors;
   UpdateCycle();
+  // The duty each fan runs at, read back from its chip: this program sets none.
+  for (std::size_t n = 0; n < stats_.pwm.size() && n < kFanControlCount; ++n) {
+    const SensorSlot& fan = Param.Slots[kFirstFanSlot + n];
+    stats_.pwm[n] = fan.Chip == kNotBound ? std::nullopt : ReadPwm(fan.Chip, Param.FanControl[n].PwmOutput);
+  }
   const auto end = std::chrono::steady_clock::now();
   stats_.cycleSeconds = std::chrono::duration<double>(end - start).count();
   stats_.lastCycleUnixSeconds =

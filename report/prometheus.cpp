@@ -7,7 +7,6 @@
 
 #include "display/layout.h"
 #include "display/value_text.h"
-#include "hardware/fancontrol.h"
 #include "report/report_values.h"
 #include "settings/chiplist.h"
 #include "settings/param.h"
@@ -131,8 +130,10 @@ std::string PrometheusExposition(const ExporterStats& stats) {
   Reading disks("disk_temperature", "celsius", "Disk temperature from SMART in degrees Celsius");
   Reading volts("voltage", "volts", "Voltage in volts");
   Reading fans("fan_speed", "rpm", "Fan speed in revolutions per minute");
-  Family duty("corvane_fan_duty_ratio", "gauge",
-              "Duty of the fan's PWM output set by fan control, from 0 (stopped) to 1 (full speed).");
+  Family duty(
+      "corvane_fan_duty_ratio", "gauge",
+      "Duty of the PWM output named by the fan's control record, as the chip holds it at the end of the "
+      "cycle (whoever set it), from 0 (stopped) to 1 (full speed).");
   Family alarmOn("corvane_alarm_enabled", "gauge", "1 when the slot's alarm is on, 0 when it is off.");
   Family outOfRange("corvane_alarm", "gauge",
                     "1 while the slot's alarm is on and its reading is outside the alarm band (the window "
@@ -159,11 +160,10 @@ std::string PrometheusExposition(const ExporterStats& stats) {
       case SlotKind::kFan: {
         fans.Add(sensor, s, *v);
         const FanControlRec& rec = Param.FanControl[slot - kFirstFanSlot];
-        // The duty is known where this process drives the fan.
-        if (FanControlActive() && HasPowerLine(slot)) {
+        if (const std::optional<std::uint8_t> pwm = stats.pwm[slot - kFirstFanSlot]) {
           duty.Add(
               {{"slot", name}, {"chip", std::to_string(s.Chip)}, {"output", std::to_string(rec.PwmOutput)}},
-              Number(ChipList.FanDuty[slot - kFirstFanSlot + 1] / 100.0));
+              Number(*pwm / 255.0));
         }
         break;
       }

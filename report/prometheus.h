@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,9 @@ struct ExporterStats {
   std::uint64_t cycles = 0;         // cycles run since start
   std::uint64_t diskErrors = 0;     // disk refreshes that renewed nothing
   std::uint64_t writeErrors = 0;    // metric files that could not be written
+  // The PWM byte each fan-control record's output held at the end of the
+  // cycle (CpuFan .. AuxFan2), where it could be read.
+  std::array<std::optional<std::uint8_t>, 6> pwm{};
 };
 
 inline constexpr std::string_view kExpositionContentType = "text/plain; version=0.0.4; charset=utf-8";

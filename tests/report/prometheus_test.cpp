@@ -9,6 +9,7 @@
 
 #include "hardware/detect.h"
 #include "hardware/update.h"
+#include "report/exporter.h"
 #include "report/report_values.h"
 #include "smart/smart_access.h"
 #include "tests/boards/board_fixture.h"
@@ -161,19 +162,33 @@ TEST_F(PrometheusTest, AlarmBandOnlyWhileTheAlarmIsOn) {
   }
 }
 
-TEST_F(PrometheusTest, FanDutyOnlyWhereThisProcessDrivesTheFan) {
+TEST_F(PrometheusTest, FanDutyIsWhatTheChipHoldsWhoeverSetIt) {
   ASSERT_NO_FATAL_FAILURE(Start("w83627hf.json"));
+  // Another program's fan control slowed CpuFan's output 0 to half speed.
   FanControlRec& fc = Param.FanControl[0];
   fc.Source = kSourceSys;
   fc.Nominal = ChipList.Chips[0].Temps[Param.Slots[kSlotSys].Sensor];
   fc.Enabled = 1;
   UpdateCycle();
-  const std::string series = "corvane_fan_duty_ratio{slot=\"CpuFan\",chip=\"0\",output=\"0\"}";
-  EXPECT_EQ(Split(PrometheusExposition({})).samples.at(series), "0.5");
-  // The exporter does no fan control: the duty it would show is unknown.
+  fc.Enabled = 0;
+
   SetFanControlActive(false);
-  EXPECT_EQ(Split(PrometheusExposition({})).samples.count(series), 0u);
+  MetricsCycles cycles;
+  cycles.Run(false);
+  const Scrape s = Split(cycles.Exposition());
+  EXPECT_EQ(std::stod(s.samples.at("corvane_fan_duty_ratio{slot=\"CpuFan\",chip=\"0\",output=\"0\"}")),
+            128 / 255.0);
+  EXPECT_EQ(std::stod(s.samples.at("corvane_fan_duty_ratio{slot=\"SysFan\",chip=\"0\",output=\"1\"}")), 1.0);
+  // The chip has two PWM outputs: AuxFan's record names none it has.
+  for (const auto& [series, value] : s.samples) {
+    EXPECT_EQ(series.find("corvane_fan_duty_ratio{slot=\"AuxFan\""), std::string::npos) << series;
+  }
+  // Reading it back changed nothing.
+  EXPECT_EQ(ReadPwm(0, 0), 128);
   RestoreFans();
+  EXPECT_EQ(ReadPwm(0, 0), 255);
+  EXPECT_EQ(ReadPwm(0, 2), std::nullopt);
+  EXPECT_EQ(ReadPwm(5, 0), std::nullopt);
 }
 
 TEST_F(PrometheusTest, DashboardsAndAlertingRulesNameOnlyMetricsTheExporterWrites) {
