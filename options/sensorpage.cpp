@@ -143,7 +143,7 @@ void TOptionsForm::FillSensorPage(const std::string& nodeText) {
   PaintList(comboBox2_, true);
   groupBox11_->hide();
   groupBox6_->show();
-  // 1-3
+  // Captions, the shown and alarm boxes, limits and correction.
   groupBox3_->setTitle(QString::fromStdString(SensorPageCaption(kind_, nodeText)));
   if (kind_ == PageKind::kFan) groupBox6_->hide();
   groupBox4_->setTitle(QString::fromStdString(SensorGroupCaption(kind_, Slot().Chip, Slot().Sensor)));
@@ -151,7 +151,7 @@ void TOptionsForm::FillSensorPage(const std::string& nodeText) {
   checkBox3_->setChecked(Slot().AlarmOn != 0);
   ShowLimitTexts();
   ShowCorrectionText();
-  // 4: a disk's page shows its model, in lists that cannot be changed.
+  // A disk's page shows its model, in lists that cannot be changed.
   if (kind_ == PageKind::kDisk) {
     comboBox1_->clear();
     comboBox1_->addItem("Hard Disk");
@@ -164,9 +164,8 @@ void TOptionsForm::FillSensorPage(const std::string& nodeText) {
     PaintList(comboBox2_, false);
     return;
   }
-  // 5
   FillChipAndSensorLists();
-  // 6
+  // A fan's speed control settings.
   if (kind_ == PageKind::kFan) {
     filling_ = true;
     checkBox5_->setChecked(FanRecord().Enabled != 0);
