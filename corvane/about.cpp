@@ -105,10 +105,9 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
   layout->addLayout(head);
   layout->addWidget(Separator(body));
 
-  homepage_ = LinkLabel(HomepageUrl(), HomepageUrl(), body);
-  support_ = LinkLabel(QStringLiteral(CORVANE_SUPPORT_MAIL), SupportMailUrl(), body);
-  layout->addLayout(Pair("Homepage :", homepage_));
-  layout->addLayout(Pair("Support :", support_));
+  layout->addLayout(Pair("Homepage :", LinkLabel(HomepageUrl(), HomepageUrl(), body)));
+  layout->addLayout(
+      Pair("Support :", LinkLabel(QStringLiteral(CORVANE_SUPPORT_MAIL), SupportMailUrl(), body)));
   layout->addWidget(Separator(body));
 
   auto* note = new QPlainTextEdit(body);

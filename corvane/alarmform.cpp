@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "corvane/cp1252.h"
 #include "look/artwork.h"
+#include "look/cp1252.h"
 #include "look/desktop.h"
 #include "look/form_look.h"
 #include "look/skinframe.h"

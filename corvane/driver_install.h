@@ -2,12 +2,13 @@
 
 #include <string_view>
 
+#include "smartcmd/service_codes.h"
+
 // The monitor's maintenance runs: "corvane install" and "corvane uninstall".
 // Neither opens a window nor reads the settings record; the result is the
 // process exit code.
 
 inline constexpr std::string_view kPortDriverName = "giveio";
-inline constexpr std::string_view kSmartServiceName = "corvanesvc";
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoServiceManager = 1;

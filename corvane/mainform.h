@@ -86,7 +86,6 @@ class TMainForm : public QWidget, public MainWindowLink {
   SideBarMenu* PopupMenu() const { return menu_; }
   QSystemTrayIcon* TrayIcon() const { return tray_; }
   const QIcon& TrayIconImage() const { return trayIconImage_; }
-  bool TrayInputEnabled() const { return trayInputEnabled_; }
 
   // Whether the desktop offers a notification area; tests may pretend either way.
   static bool TrayAvailable();

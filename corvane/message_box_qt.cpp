@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "corvane/cp1252.h"
+#include "look/cp1252.h"
 #include "platform/message_box.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "corvanesvc/smart_service.h"
-#include "emulator/board.h"
+#include "emulator/disk_board.h"
 #include "platform/last_error.h"
 #include "platform/service_dispatcher.h"
 #include "platform/service_manager.h"
@@ -71,8 +71,8 @@ int Install(bool silent) {
     return Failure("cannot install the service");
   }
   platform::ServiceConfig config;
-  config.name = std::string(kServiceName);
-  config.displayName = std::string(kServiceDisplayName);
+  config.name = std::string(kSmartServiceName);
+  config.displayName = std::string(kSmartServiceDisplayName);
   config.serviceType = platform::kServiceWin32OwnProcess;
   config.startType = platform::kServiceAutoStart;
   config.errorControl = platform::kServiceErrorIgnore;
@@ -89,19 +89,20 @@ int Uninstall(bool silent) {
   if (!scm.Open(platform::kScManagerConnect | platform::kScManagerCreateService)) {
     return Failure("cannot uninstall the service");
   }
-  platform::ServiceHandle service = scm.OpenService(kServiceName, platform::kDelete);
+  platform::ServiceHandle service = scm.OpenService(kSmartServiceName, platform::kDelete);
   if (!service.IsOpen() || !service.Delete()) return Failure("cannot uninstall the service");
-  if (!silent) std::printf("corvanesvc: service \"%s\" uninstalled\n", std::string(kServiceName).c_str());
+  if (!silent)
+    std::printf("corvanesvc: service \"%s\" uninstalled\n", std::string(kSmartServiceName).c_str());
   return 0;
 }
 
 int RunService() {
   // The emulated board's disks when CORVANE_BOARD names one, else the machine's own.
-  emulator::InstallBackendsFromEnvironment();
+  emulator::InstallDiskBackendsFromEnvironment();
   Tcorvanesvc service;
   platform::ServiceDefinition definition;
-  definition.name = std::string(kServiceName);
-  definition.userCodes = {kServiceScanCode, kServiceRefreshCode, kServiceBeepCode};
+  definition.name = std::string(kSmartServiceName);
+  definition.userCodes = {kSmartServiceScan, kSmartServiceRefresh, kSmartServiceBeep};
   definition.handler = [&service](std::uint32_t code) { service.Control(code); };
   const platform::WinError err = platform::RunServiceDispatcher(definition);
   if (err == platform::kErrorFailedServiceControllerConnect) {

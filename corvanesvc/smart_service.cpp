@@ -8,23 +8,15 @@
 #include "platform/registry.h"
 #include "smartcmd/identify.h"
 
-namespace {
-
-std::string DriveName(unsigned n) {
-  return std::string(platform::kPhysicalDrivePrefix) + std::to_string(n);
-}
-
-}  // namespace
-
 void Tcorvanesvc::Control(std::uint32_t code) {
   switch (code) {
-    case kServiceScanCode:
+    case kSmartServiceScan:
       ServiceScan();
       break;
-    case kServiceRefreshCode:
+    case kSmartServiceRefresh:
       ServiceRefresh();
       break;
-    case kServiceBeepCode:
+    case kSmartServiceBeep:
       platform::MessageBeep(0);
       break;
     default:
@@ -37,7 +29,7 @@ void Tcorvanesvc::ServiceScan() {
   record_.DiskCount = 0;
   for (unsigned n = 0; n < kMaxDisks; ++n) {
     platform::DeviceHandle disk;
-    if (!disk.Open(DriveName(n))) continue;
+    if (!disk.Open(platform::PhysicalDriveName(n))) continue;
     const auto drive = static_cast<std::uint8_t>(n);
     if (!SmartCommand(disk, SmartOp::kEnable, drive, kServiceLengths, buffers_)) continue;
     if (!SmartCommand(disk, SmartOp::kIdentify, drive, kServiceLengths, buffers_)) continue;
@@ -63,7 +55,7 @@ void Tcorvanesvc::ServiceRefresh() {
     record_.DiskCount = static_cast<std::uint8_t>(k);
     const std::uint8_t drive = record_.DriveNumber[k];
     platform::DeviceHandle disk;
-    if (!disk.Open(DriveName(drive))) continue;
+    if (!disk.Open(platform::PhysicalDriveName(drive))) continue;
     if (!SmartCommand(disk, SmartOp::kReadData, drive, kServiceLengths, buffers_)) continue;
     if (const auto temperature = FindTemperature(buffers_.Data())) record_.DiskTemp[k] = *temperature;
   }

@@ -3,18 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "smartcmd/service_codes.h"
 #include "smartcmd/smart_command.h"
 #include "smartcmd/sysdata.h"
 
 // Tcorvanesvc: the one service object of the program. It keeps the sysdata
 // record for the whole run and does the disk work inside the control handler.
-
-inline constexpr std::string_view kServiceName = "corvanesvc";
-inline constexpr std::string_view kServiceDisplayName = "Corvane Service";
-
-inline constexpr std::uint32_t kServiceScanCode = 234;     // ServiceScan
-inline constexpr std::uint32_t kServiceRefreshCode = 235;  // ServiceRefresh
-inline constexpr std::uint32_t kServiceBeepCode = 236;     // one default beep
 
 class Tcorvanesvc {
  public:

@@ -1,7 +1,5 @@
 #include "display/tray_text.h"
 
-#include <cmath>
-
 #include "display/labels.h"
 #include "display/layout.h"
 #include "display/value_text.h"
@@ -42,7 +40,7 @@ TrayPlan ComputeTrayPlan(bool ntFamily) {
     plan.y = 0;
     return plan;
   }
-  const auto f = static_cast<long long>(std::ceil(static_cast<double>(t) * 9.0 / 5.0 + 32.0));
+  const long long f = CelsiusToFahrenheit(t);
   plan.text = std::to_string(f);
   plan.fontSize = 7;
   plan.x = f > 99 ? 1 : 3;

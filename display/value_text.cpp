@@ -52,9 +52,12 @@ std::string RoundedUnits(double magnitude, int sigDigits, int decimals) {
 
 }  // namespace
 
+long long CelsiusToFahrenheit(std::int32_t celsius) {
+  return static_cast<long long>(std::ceil(static_cast<double>(celsius) * 9.0 / 5.0 + 32.0));
+}
+
 std::string GetFahrString(std::int32_t celsius) {
-  const double fahrenheit = std::ceil(static_cast<double>(celsius) * 9.0 / 5.0 + 32.0);
-  const long long f = static_cast<long long>(fahrenheit);
+  const long long f = CelsiusToFahrenheit(celsius);
   return std::to_string(celsius) + ' ' + kDegree + "C / " + std::to_string(f) + ' ' + kDegree + 'F';
 }
 

@@ -11,6 +11,8 @@
 // Windows-1252 bytes (the degree sign is 0xB0); Cp1252ToUtf8 converts at the
 // edge to the terminal or the toolkit.
 
+// A Celsius temperature in Fahrenheit, rounded up (40 → 104, 37 → 99).
+long long CelsiusToFahrenheit(std::int32_t celsius);
 // "40 °C / 104 °F": Celsius, then Fahrenheit rounded up.
 std::string GetFahrString(std::int32_t celsius);
 // "2812 RPM".

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "platform/device.h"
-#include "platform/smart_request.h"
+#include "smartcmd/sendcmd.h"
 
 namespace emulator {
 
 namespace {
 
-constexpr std::size_t kPageSize = platform::kSmartPageSize;
+constexpr std::size_t kPageSize = kSmartDataSize;
 
 // ATA text: blank-padded, the first character of each pair in the high byte.
 void PutAtaText(std::array<std::uint8_t, kPageSize>& page, std::size_t offset, std::size_t length,
@@ -86,28 +86,27 @@ platform::WinError AtaDisk::IoControl(std::uint32_t code, std::span<const std::u
                                       std::span<std::uint8_t> out, std::uint32_t& returned) {
   if (!Present()) return platform::kErrorNotReady;
   ++commands_;
-  const std::optional<platform::SmartRequest> request = platform::DecodeSmartRequest(code, in);
-  if (!request) return platform::kErrorInvalidParameter;
+  const std::optional<SmartOp> op = DecodeSmartRequest(code, in);
+  if (!op) return platform::kErrorInvalidParameter;
 
   std::optional<std::array<std::uint8_t, kPageSize>> page;
-  switch (*request) {
-    case platform::SmartRequest::kEnable:
+  switch (*op) {
+    case SmartOp::kEnable:
       if (!config_.smart) return platform::kErrorIoDevice;
       break;
-    case platform::SmartRequest::kIdentify:
+    case SmartOp::kIdentify:
       page = IdentifyPage();
       break;
-    case platform::SmartRequest::kReadData:
+    case SmartOp::kReadData:
       if (!config_.smart) return platform::kErrorIoDevice;
       page = SmartDataPage();
       ++reads_;
       break;
   }
 
-  const std::size_t answerSize = platform::SmartAnswerSize(page.has_value());
+  const std::size_t answerSize = SmartAnswerSize(*op);
   if (out.size() < answerSize) return platform::kErrorInsufficientBuffer;
-  platform::WriteSmartAnswer(out, 0,
-                             page ? std::span<const std::uint8_t>(*page) : std::span<const std::uint8_t>());
+  WriteSmartAnswer(out, 0, page ? std::span<const std::uint8_t>(*page) : std::span<const std::uint8_t>());
   returned = static_cast<std::uint32_t>(answerSize);
   return platform::kErrorSuccess;
 }

@@ -34,7 +34,7 @@ class AtaDisk {
   const DiskConfig& config() const { return config_; }
   bool Present() const { return !config_.vanishAfter || commands_ < *config_.vanishAfter; }
 
-  // Serves one SMART request (SENDCMDINPARAMS in, SENDCMDOUTPARAMS out).
+  // Serves one SMART request (the records of smartcmd/sendcmd.h).
   platform::WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
                                std::span<std::uint8_t> out, std::uint32_t& returned);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "emulator/board.h"
+#include "emulator/disk_board.h"
 #include "emulator/disks.h"
 #include "platform/device.h"
 #include "platform/ports.h"
@@ -63,16 +64,11 @@ void InstallBoardBackends(const std::shared_ptr<Board>& board) {
   }
   Installed() = board;
   platform::SetPortBackend(std::make_unique<BoardPorts>(board));
-  if (board->nineX) {
-    platform::SetEmulatedPlatformId(platform::kPlatformWin32Windows);
-  } else {
-    platform::ClearEmulatedPlatformId();
-  }
   // The board's disks (checked when the board was loaded).
   std::vector<DiskConfig> disks;
   std::string error;
   if (const nlohmann::json* section = board->Section("disks")) ParseDisks(*section, disks, error);
-  platform::SetDeviceBackend(MakeDiskBackend(std::move(disks), board->nineX));
+  InstallDiskBackends(std::move(disks), board->nineX);
 }
 
 void InstallRealBackends() {

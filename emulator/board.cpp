@@ -1,18 +1,13 @@
 #include "emulator/board.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "emulator/board_json.h"
 #include "emulator/chip_factory.h"
+#include "emulator/disk_board.h"
 #include "emulator/disks.h"
 
 namespace emulator {
 
 namespace {
-
-// Board files are small; anything larger is not one.
-constexpr std::streamoff kMaxBoardFileSize = 16 << 20;
 
 constexpr std::uint32_t kPollLimit = 1000000;
 
@@ -94,13 +89,7 @@ bool LoadTop(const nlohmann::json& doc, Board& board, BoardErrors& errors) {
   std::string text;
   if (!top.String("description", text)) return false;
 
-  std::string os = "nt";
-  if (!top.String("os", os)) return false;
-  if (os != "nt" && os != "9x") {
-    errors.Fail("/os", "unknown value \"" + os + "\" (\"nt\" or \"9x\")");
-    return false;
-  }
-  board.nineX = os == "9x";
+  if (!ReadOsFamily(top, board.nineX)) return false;
 
   if (const nlohmann::json* chipset = top.Take("chipset")) {
     ObjectReader config(*chipset, "/chipset", errors);
@@ -134,22 +123,11 @@ const nlohmann::json* Board::Section(std::string_view key) const {
 }
 
 std::shared_ptr<Board> LoadBoardText(std::string_view text, const std::string& name, std::string& error) {
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at line 3, column 7: ..." → "line 3, column 7: ..."
-    std::string what = e.what();
-    const std::size_t at = what.find(" at line ");
-    error = name + ": " + (at != std::string::npos ? what.substr(at + 4) : what);
-    return nullptr;
-  } catch (const std::exception& e) {
-    error = name + ": " + e.what();
-    return nullptr;
-  }
+  const std::optional<nlohmann::json> doc = ParseBoardJson(text, name, error);
+  if (!doc) return nullptr;
   auto board = std::make_shared<Board>();
   BoardErrors errors;
-  if (!LoadTop(doc, *board, errors) || !errors.ok()) {
+  if (!LoadTop(*doc, *board, errors) || !errors.ok()) {
     error = name + ": " + (errors.ok() ? std::string("/: not a board") : errors.message());
     return nullptr;
   }
@@ -157,23 +135,8 @@ std::shared_ptr<Board> LoadBoardText(std::string_view text, const std::string& n
 }
 
 std::shared_ptr<Board> LoadBoard(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot open the file";
-    return nullptr;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxBoardFileSize) {
-    error = path + ": not a board file (larger than 16 MiB or unreadable)";
-    return nullptr;
-  }
-  in.seekg(0);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  if (!in.read(text.data(), size)) {
-    error = path + ": cannot read the file";
-    return nullptr;
-  }
+  std::string text;
+  if (!ReadBoardFileText(path, text, error)) return nullptr;
   return LoadBoardText(text, path, error);
 }
 

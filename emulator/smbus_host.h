@@ -56,8 +56,6 @@ class SmbusHost {
   // For tests and benchmarks: what the last start saw and how many starts ran.
   const std::optional<Transaction>& LastTransaction() const { return last_; }
   std::uint64_t Transactions() const { return transactions_; }
-  // Makes the host look busy for the next n status reads.
-  void LeaveBusy(unsigned n) { foreignBusy_ = n; }
 
  private:
   void Start();

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "corvanesvc/smart_service.h"
 #include "options/run_key.h"
 #include "platform/last_error.h"
 #include "platform/registry.h"
@@ -11,6 +10,7 @@
 #include "platform/service_manager.h"
 #include "platform/system_folder.h"
 #include "settings/installdir.h"
+#include "smartcmd/service_codes.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string Error(platform::WinError err) {
 
 // The service record is whole once its program path is written (the last value).
 bool Registered(platform::ServiceManager& scm) {
-  platform::ServiceHandle service = scm.OpenService(kServiceName, platform::kServiceQueryConfig);
+  platform::ServiceHandle service = scm.OpenService(kSmartServiceName, platform::kServiceQueryConfig);
   platform::ServiceConfig config;
   return service.IsOpen() && service.QueryConfig(config) && !config.imagePath.empty();
 }

@@ -144,10 +144,9 @@ QRadioButton* TOptionsForm::ModeButton(int mode) const {
 }
 
 void TOptionsForm::ShowMainOptions() {
-  // 1
   groupBox2_->show();
-  // 2-3: the box shows whether the user's autostart entry exists and is
-  // enabled when the user may change it; an entry found is written anew.
+  // "Run with Windows": the box shows whether the user's autostart entry exists
+  // and is enabled when the user may change it; an entry found is written anew.
   const bool wasChecked = checkBox1_->isChecked();
   {
     const QSignalBlocker quiet(checkBox1_);
@@ -155,14 +154,14 @@ void TOptionsForm::ShowMainOptions() {
   }
   if (checkBox1_->isChecked() != wasChecked) CheckBox1Click();
   checkBox1_->setEnabled(RunWithWindowsAvailable());
-  // 4-6
+  // Start-up, window mode and display mode.
   checkBox2_->setChecked(TempParam.StartMinimized != 0);
   if (QRadioButton* mode = ModeButton(TempParam.WindowMode); mode != nullptr) mode->setChecked(true);
   radioButton4_->setChecked(TempParam.DisplayMode == 0);
-  // 7
+  // The two refresh intervals.
   edit1_->setText(QString::number(TempParam.DiskInterval));
   edit2_->setText(QString::number(TempParam.SensorInterval));
-  // 8
+  // Transparency exists on the NT family only.
   if (OsVersion.dwPlatformId == platform::kPlatformWin32Nt) {
     trackBar1_->setEnabled(true);
     trackBar1_->setValue(TempParam.Alpha);
@@ -170,7 +169,7 @@ void TOptionsForm::ShowMainOptions() {
     trackBar1_->setValue(0);
     trackBar1_->setEnabled(false);
   }
-  // 9-11
+  // The tray icon: its source, unit and colour.
   comboBox4_->setCurrentIndex(
       TempParam.TraySource >= 16 && TempParam.TraySource <= 18 ? TempParam.TraySource - 16 : -1);
   if (TempParam.Fahrenheit != 0) {

@@ -14,12 +14,12 @@
 #include "hardware/fancontrol.h"
 #include "hardware/update.h"
 #include "look/artwork.h"
+#include "look/cp1252.h"
 #include "look/form_look.h"
 #include "look/skinframe.h"
 #include "options/disk_view.h"
 #include "options/general_page_logic.h"
 #include "options/options_artwork.h"
-#include "options/qtext.h"
 #include "options/widgets.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
@@ -128,19 +128,19 @@ void TOptionsForm::CreateTree() {
 }
 
 void TOptionsForm::FormCreate() {
-  // 1
+  // The buttons' pictures exist on the NT family only.
   if (!NtFamily()) {
     okButton_->setIcon(QIcon());
     cancelButton_->setIcon(QIcon());
   }
-  // 2-4
+  // The settings to edit, and the General page first.
   CopyToTempParam();
   groupBox3_->hide();
   groupBox1_->hide();
   groupBox2_->show();
   const int disks = OptionsDiskCount();
   counts_ = ComputeKindCounts(disks);
-  // 5: Fans, then Voltages, then Temperatures.
+  // The tree's nodes: Fans, then Voltages, then Temperatures.
   const TreeChildren children = BuildTreeChildren(TempParam, disks);
   const auto add = [](QTreeWidgetItem* root, const std::vector<TreeNode>& nodes) {
     for (const TreeNode& n : nodes) {
@@ -151,7 +151,6 @@ void TOptionsForm::FormCreate() {
   add(Root(TreeRoot::kFans), children.fans);
   add(Root(TreeRoot::kVoltages), children.voltages);
   add(Root(TreeRoot::kTemperatures), children.temperatures);
-  // 6
   ShowMainOptions();
 }
 
@@ -210,23 +209,21 @@ void TOptionsForm::SetMainOpacity(std::int32_t alpha) {
 }
 
 void TOptionsForm::glSpeedButton1Click() {
-  // 1: fan outputs back to full speed before the new settings apply.
+  // Fan outputs back to full speed before the new settings apply.
   RestoreFans();
-  // 2: the dialog never edits these; the warning windows may have cleared them.
+  // The dialog never edits these; the warning windows may have cleared them.
   TempParam.ShowServiceNotice = Param.ShowServiceNotice;
   TempParam.ShowFanWarning = Param.ShowFanWarning;
-  // 3-8
+  // The new settings in force and saved; disks, sensors and tray renewed.
   CopyFromTempParam();
   SaveSettings();
   OptionsRefreshDisks();
   UpdateCycle();
   main_.ArrangeSensors();
   main_.ShowTray();
-  // 9
+  // The timers take the new intervals.
   main_.ApplyIntervals();
-  // 10-14
   ApplyWindowMode();
-  // 15
   hide();
 }
 

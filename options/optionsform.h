@@ -105,7 +105,6 @@ class TOptionsForm : public QWidget {
   QComboBox* SensorBox() const { return comboBox2_; }
   QComboBox* SourceBox() const { return comboBox3_; }
   QComboBox* PwmBox() const { return comboBox5_; }
-  QCheckBox* ShownBox() const { return checkBox4_; }
   QCheckBox* AlarmBox() const { return checkBox3_; }
   QCheckBox* FanControlBox() const { return checkBox5_; }
   QLineEdit* MinEdit() const { return edit3_; }
@@ -127,7 +126,6 @@ class TOptionsForm : public QWidget {
   FlatButton* ResetButton() const { return resetButton_; }
   const KindCounts& Counts() const { return counts_; }
   PageKind CurrentKind() const { return kind_; }
-  std::size_t CurrentSlot() const { return slot_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

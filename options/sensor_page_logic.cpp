@@ -144,11 +144,6 @@ std::string SensorGroupCaption(PageKind kind, std::uint8_t chip, std::uint8_t se
   return "Sensor (" + name + " Sensor " + std::to_string(sensor) + ")";
 }
 
-int SensorCountOf(PageKind kind, std::uint8_t chip) {
-  const ChipEntry* e = ListedChip(chip);
-  return e != nullptr ? CountOf(kind, *e) : 0;
-}
-
 ChipChoices ChipChoicesFor(PageKind kind, std::uint8_t chip) {
   ChipChoices c;
   for (std::size_t i = 0; i < ValidChipCount(); ++i) {

@@ -56,9 +56,6 @@ struct SensorChoices {
 };
 SensorChoices SensorChoicesFor(PageKind kind, std::uint8_t chip, std::uint8_t sensor, char decimalSeparator);
 
-// How many sensors of the kind a chip offers (0 for an unlisted index).
-int SensorCountOf(PageKind kind, std::uint8_t chip);
-
 // The fan speed control group is shown only in fan-control mode, for a chip
 // with PWM outputs and a record that names one.
 bool FanControlGroupShown(std::uint8_t chip, std::uint8_t pwmOutput, bool fanControlMode);

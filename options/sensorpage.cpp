@@ -8,11 +8,12 @@
 #include <QLineEdit>
 
 #include "display/labels.h"
+#include "display/value_text.h"
+#include "look/cp1252.h"
 #include "look/desktop.h"
 #include "options/disk_view.h"
 #include "options/f2p.h"
 #include "options/optionsform.h"
-#include "options/qtext.h"
 #include "options/sensor_page_logic.h"
 #include "options/widgets.h"
 #include "settings/switches.h"
@@ -129,12 +130,12 @@ FanControlRec& TOptionsForm::FanRecord() const {
 }
 
 void TOptionsForm::ShowLimitTexts() {
-  edit3_->setText(QText(LimitText(kind_, Slot().AlarmMin)));
-  edit4_->setText(QText(LimitText(kind_, Slot().AlarmMax)));
+  edit3_->setText(FromWin1252(LimitText(kind_, Slot().AlarmMin)));
+  edit4_->setText(FromWin1252(LimitText(kind_, Slot().AlarmMax)));
 }
 
 void TOptionsForm::ShowCorrectionText() {
-  edit5_->setText(QText(CorrectionText(kind_, Slot().Correction, DecimalSeparator)));
+  edit5_->setText(FromWin1252(CorrectionText(kind_, Slot().Correction, DecimalSeparator)));
 }
 
 void TOptionsForm::FillSensorPage(const std::string& nodeText) {
@@ -143,7 +144,7 @@ void TOptionsForm::FillSensorPage(const std::string& nodeText) {
   PaintList(comboBox2_, true);
   groupBox11_->hide();
   groupBox6_->show();
-  // 1-3
+  // Captions, the shown and alarm boxes, limits and correction.
   groupBox3_->setTitle(QString::fromStdString(SensorPageCaption(kind_, nodeText)));
   if (kind_ == PageKind::kFan) groupBox6_->hide();
   groupBox4_->setTitle(QString::fromStdString(SensorGroupCaption(kind_, Slot().Chip, Slot().Sensor)));
@@ -151,7 +152,7 @@ void TOptionsForm::FillSensorPage(const std::string& nodeText) {
   checkBox3_->setChecked(Slot().AlarmOn != 0);
   ShowLimitTexts();
   ShowCorrectionText();
-  // 4: a disk's page shows its model, in lists that cannot be changed.
+  // A disk's page shows its model, in lists that cannot be changed.
   if (kind_ == PageKind::kDisk) {
     comboBox1_->clear();
     comboBox1_->addItem("Hard Disk");
@@ -164,15 +165,14 @@ void TOptionsForm::FillSensorPage(const std::string& nodeText) {
     PaintList(comboBox2_, false);
     return;
   }
-  // 5
   FillChipAndSensorLists();
-  // 6
+  // A fan's speed control settings.
   if (kind_ == PageKind::kFan) {
     filling_ = true;
     checkBox5_->setChecked(FanRecord().Enabled != 0);
     filling_ = false;
     comboBox3_->setCurrentIndex(SourcePosition(FanRecord().Source).value_or(-1));
-    edit6_->setText(QText(GetFahrString(FanRecord().Nominal)));
+    edit6_->setText(FromWin1252(GetFahrString(FanRecord().Nominal)));
     ShowFanControlGroup();
   }
 }
@@ -189,7 +189,7 @@ void TOptionsForm::FillChipAndSensorLists() {
 void TOptionsForm::FillSensorList() {
   const SensorChoices sensors = SensorChoicesFor(kind_, Slot().Chip, Slot().Sensor, DecimalSeparator);
   comboBox2_->clear();
-  for (const std::string& entry : sensors.entries) comboBox2_->addItem(QText(entry));
+  for (const std::string& entry : sensors.entries) comboBox2_->addItem(FromWin1252(entry));
   comboBox2_->setCurrentIndex(sensors.selected.value_or(-1));
 }
 
@@ -278,12 +278,12 @@ void TOptionsForm::ComboBox3Change(int position) {
 
 void TOptionsForm::SpinButton6UpClick() {
   FanRecord().Nominal = NominalUp(FanRecord().Source, FanRecord().Nominal);
-  edit6_->setText(QText(GetFahrString(FanRecord().Nominal)));
+  edit6_->setText(FromWin1252(GetFahrString(FanRecord().Nominal)));
 }
 
 void TOptionsForm::SpinButton6DownClick() {
   FanRecord().Nominal = NominalDown(FanRecord().Nominal);
-  edit6_->setText(QText(GetFahrString(FanRecord().Nominal)));
+  edit6_->setText(FromWin1252(GetFahrString(FanRecord().Nominal)));
 }
 
 void TOptionsForm::ComboBox5Change() {

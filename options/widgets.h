@@ -31,8 +31,6 @@ class SpinPair : public QWidget {
   Q_OBJECT
  public:
   explicit SpinPair(QWidget* parent);
-  QToolButton* UpButton() const { return up_; }
-  QToolButton* DownButton() const { return down_; }
 
  signals:
   void upClicked();

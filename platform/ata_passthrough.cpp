@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/smart_request.h"
+#include "smartcmd/sendcmd.h"
 
 namespace platform {
 
@@ -65,21 +65,21 @@ std::optional<AtaReturned> ParseAtaSense(std::span<const std::uint8_t> sense) {
 
 WinError ServeSmartRequest(AtaTransport& transport, std::uint32_t code, std::span<const std::uint8_t> in,
                            std::span<std::uint8_t> out, std::uint32_t& returned) {
-  const std::optional<SmartRequest> request = DecodeSmartRequest(code, in);
-  if (!request) return kErrorInvalidParameter;  // nothing else reaches the disk
-  const AtaTaskFile smart{.features = in[4],
-                          .count = 1,
-                          .lbaLow = 1,
-                          .lbaMid = kSmartLbaMid,
-                          .lbaHigh = kSmartLbaHigh,
-                          .command = kAtaSmart};
-  const AtaTaskFile tf =
-      *request == SmartRequest::kIdentify ? AtaTaskFile{.count = 1, .command = kAtaIdentifyDevice} : smart;
-  const bool wantsData = *request != SmartRequest::kEnable;
-  const std::size_t answerSize = SmartAnswerSize(wantsData);
+  const std::optional<SmartOp> op = DecodeSmartRequest(code, in);
+  if (!op) return kErrorInvalidParameter;  // nothing else reaches the disk
+  // The command's own registers, as the interface's record gives them.
+  const IDEREGS command = MakeSmartRequest(*op, 0).irDriveRegs;
+  const AtaTaskFile tf{.features = command.bFeaturesReg,
+                       .count = command.bSectorCountReg,
+                       .lbaLow = command.bSectorNumberReg,
+                       .lbaMid = command.bCylLowReg,
+                       .lbaHigh = command.bCylHighReg,
+                       .command = command.bCommandReg};
+  const bool wantsData = *op != SmartOp::kEnable;
+  const std::size_t answerSize = SmartAnswerSize(*op);
   if (out.size() < answerSize) return kErrorInsufficientBuffer;
 
-  if (*request == SmartRequest::kReadData) {
+  if (*op == SmartOp::kReadData) {
     AtaReturned mode;
     const auto cdb =
         MakeAtaPassThrough16(AtaTaskFile{.command = kAtaCheckPowerMode}, AtaProtocol::kNonData, true);
@@ -87,7 +87,7 @@ WinError ServeSmartRequest(AtaTransport& transport, std::uint32_t code, std::spa
     if (IsStandbyPowerMode(mode.count)) return kErrorNotReady;
   }
 
-  std::array<std::uint8_t, kSmartPageSize> data{};
+  std::array<std::uint8_t, kSmartDataSize> data{};
   const std::span<std::uint8_t> page = wantsData ? std::span<std::uint8_t>(data) : std::span<std::uint8_t>();
   AtaReturned regs;
   const auto cdb =

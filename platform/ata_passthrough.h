@@ -67,9 +67,9 @@ class AtaTransport {
                         AtaReturned& regs) = 0;
 };
 
-// Serves one request of the disk driver's SMART interface (SENDCMDINPARAMS in,
-// SENDCMDOUTPARAMS out) with ATA commands over the transport. Only SMART
-// ENABLE OPERATIONS, IDENTIFY DEVICE and SMART READ DATA pass. Before SMART
+// Serves one request of the disk driver's SMART interface (the records of
+// smartcmd/sendcmd.h) with ATA commands over the transport. Only SMART ENABLE
+// OPERATIONS, IDENTIFY DEVICE and SMART READ DATA pass. Before SMART
 // READ DATA the power mode is checked: a disk in standby is not woken, the
 // request fails with kErrorNotReady instead.
 WinError ServeSmartRequest(AtaTransport& transport, std::uint32_t code, std::span<const std::uint8_t> in,

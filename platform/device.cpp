@@ -43,6 +43,10 @@ int PhysicalDriveNumber(std::string_view name) {
   return n <= 255 ? n : -1;
 }
 
+std::string PhysicalDriveName(unsigned drive) {
+  return std::string(kPhysicalDrivePrefix) + std::to_string(drive);
+}
+
 bool DeviceHandle::Open(std::string_view name) {
   Close();
   WinError err = kErrorFileNotFound;

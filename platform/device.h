@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/winerror.h"
@@ -45,6 +46,8 @@ void SetDeviceBackend(std::unique_ptr<DeviceBackend> backend);
 
 // The drive number N of "\\.\PhysicalDriveN" (decimal, 0 … 255), or -1 for any other name.
 int PhysicalDriveNumber(std::string_view name);
+// "\\.\PhysicalDriveN" for a drive number.
+std::string PhysicalDriveName(unsigned drive);
 
 // A device handle as the program holds it: open, requests, close. Failures set
 // the thread's last error (platform/last_error.h).

@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,8 +19,7 @@
 #include "platform/registry.h"
 #include "platform/run_program.h"
 #include "platform/service_protocol.h"
-
-extern char** environ;
+#include "platform/spawn.h"
 
 namespace platform {
 
@@ -37,6 +35,7 @@ constexpr std::uint32_t kUserManagerRights =
 
 constexpr int kControlTimeoutSeconds = 30;
 constexpr int kStartTimeoutMs = 30000;
+constexpr int kReadyFd = 200;  // the number the service finds in CORVANE_SERVICE_READY_FD
 
 bool IsRoot() {
   return ::geteuid() == 0;
@@ -86,103 +85,45 @@ bool ReadExactly(int fd, std::uint8_t* buf, std::size_t n) {
   return true;
 }
 
-WinError SpawnDetached(const std::string& name, const std::string& image) {
-  // Everything the child needs is prepared before fork: only exec-safe calls after it.
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return WinErrorFromErrno(errno);
-  const int readyFd = 200;  // the number the service finds in CORVANE_SERVICE_READY_FD
-  std::vector<std::string> envStrings;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    const std::string_view entry = *e;
-    if (entry.starts_with("CORVANE_SERVICE_") || entry.starts_with("CORVANE_ROOT=")) continue;
-    envStrings.emplace_back(entry);
-  }
-  envStrings.push_back("CORVANE_ROOT=" + Root());
-  envStrings.push_back("CORVANE_SERVICE_NAME=" + name);
-  envStrings.push_back("CORVANE_SERVICE_READY_FD=" + std::to_string(readyFd));
-  std::vector<char*> envp;
-  for (std::string& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::string imageCopy = image;
-  char* argv[] = {imageCopy.data(), nullptr};
-  std::string logPath = svcwire::SocketPath(name);
-  logPath.replace(logPath.size() - 5, 5, ".log");
-
-  const pid_t child = ::fork();
-  if (child < 0) {
-    const int err = errno;
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    return WinErrorFromErrno(err);
-  }
-  if (child == 0) {
-    ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
-    ::umask(022);
-    if (::chdir("/") != 0) ::_exit(127);
-    const int devNull = ::open("/dev/null", O_RDWR);
-    int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (log < 0) log = devNull;
-    ::dup2(devNull, 0);
-    ::dup2(log, 1);
-    ::dup2(log, 2);
-    if (pipeFds[1] == readyFd) {
-      ::fcntl(readyFd, F_SETFD, 0);
-    } else {
-      ::dup2(pipeFds[1], readyFd);  // dup2 clears close-on-exec
-    }
-    // Nothing of the caller's but the ready pipe reaches the service.
-    ::close_range(3, readyFd - 1, 0);
-    ::close_range(readyFd + 1, ~0u, 0);
-    ::execve(argv[0], argv, envp.data());
-    const int err = errno;
-    const std::uint8_t msg[5] = {'E', static_cast<std::uint8_t>(err), static_cast<std::uint8_t>(err >> 8),
-                                 static_cast<std::uint8_t>(err >> 16), static_cast<std::uint8_t>(err >> 24)};
-    [[maybe_unused]] const ssize_t n = ::write(readyFd, msg, sizeof msg);
-    ::_exit(127);
-  }
-  ::close(pipeFds[1]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+// Starts the service's program and waits until it listens: it writes 'R' on
+// the pipe it finds under CORVANE_SERVICE_READY_FD; end of file means it died first.
+WinError StartServiceProgram(const std::string& name, const std::string& image) {
+  int readyFds[2];
+  if (::pipe2(readyFds, O_CLOEXEC) != 0) return WinErrorFromErrno(errno);
+  DetachedProgram program;
+  program.argv = {image};
+  program.env = EnvironmentForChild({"CORVANE_SERVICE_"});
+  program.env.push_back("CORVANE_SERVICE_NAME=" + name);
+  program.env.push_back("CORVANE_SERVICE_READY_FD=" + std::to_string(kReadyFd));
+  program.outputPath = svcwire::SocketPath(name);
+  program.outputPath.replace(program.outputPath.size() - 5, 5, ".log");
+  program.keep = readyFds[1];
+  program.keepAs = kReadyFd;
+  program.resetDirectoryAndMask = true;
+  const WinError started = StartDetached(program);
+  ::close(readyFds[1]);
+  if (started != kErrorSuccess) {
+    ::close(readyFds[0]);
+    return started;
   }
 
-  // The service writes 'R' once it listens; exec failure writes 'E' and errno;
-  // end of file means it died first.
-  std::uint8_t msg[5] = {};
-  std::size_t got = 0;
   WinError result = kErrorServiceRequestTimeout;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
   for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    pollfd p{pipeFds[0], POLLIN, 0};
+    pollfd p{readyFds[0], POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
-    const ssize_t n = ::read(pipeFds[0], msg + got, sizeof msg - got);
+    char msg = 0;
+    const ssize_t n = ::read(readyFds[0], &msg, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      result = kErrorProcessAborted;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-    if (msg[0] == 'R') {
-      result = kErrorSuccess;
-      break;
-    }
-    if (msg[0] != 'E') {
-      result = kErrorProcessAborted;
-      break;
-    }
-    if (got == sizeof msg) {
-      const int err = msg[1] | (msg[2] << 8) | (msg[3] << 16) | (msg[4] << 24);
-      result = err == ENOEXEC ? kErrorBadExeFormat : WinErrorFromErrno(err);
-      break;
-    }
+    result = n == 1 && msg == 'R' ? kErrorSuccess : kErrorProcessAborted;
+    break;
   }
-  ::close(pipeFds[0]);
+  ::close(readyFds[0]);
   return result;
 }
 
@@ -367,7 +308,7 @@ bool ServiceHandle::Start() {
   if (SendServiceControl(name_, kServiceControlInterrogate, status) == kErrorSuccess) {
     return Fail(kErrorServiceAlreadyRunning);
   }
-  if (const WinError err = SpawnDetached(name_, image); err != kErrorSuccess) return Fail(err);
+  if (const WinError err = StartServiceProgram(name_, image); err != kErrorSuccess) return Fail(err);
   return true;
 }
 

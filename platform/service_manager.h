@@ -75,7 +75,6 @@ inline constexpr std::uint32_t kServiceAcceptShutdown = 0x4;
 
 // Error numbers of the service manager.
 inline constexpr WinError kErrorInvalidName = 123;
-inline constexpr WinError kErrorBadExeFormat = 193;
 inline constexpr WinError kErrorInvalidServiceControl = 1052;
 inline constexpr WinError kErrorServiceRequestTimeout = 1053;
 inline constexpr WinError kErrorServiceAlreadyRunning = 1056;

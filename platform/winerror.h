@@ -20,6 +20,7 @@ inline constexpr WinError kErrorGenFailure = 31;
 inline constexpr WinError kErrorInvalidParameter = 87;
 inline constexpr WinError kErrorInsufficientBuffer = 122;
 inline constexpr WinError kErrorAlreadyExists = 183;
+inline constexpr WinError kErrorBadExeFormat = 193;
 inline constexpr WinError kErrorMoreData = 234;
 inline constexpr WinError kErrorIoDevice = 1117;
 inline constexpr WinError kErrorInvalidDatatype = 1804;

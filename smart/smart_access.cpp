@@ -49,10 +49,6 @@ SmartBuffers& Buffers() {
   return buffers;
 }
 
-std::string DriveName(std::size_t n) {
-  return std::string(platform::kPhysicalDrivePrefix) + std::to_string(n);
-}
-
 // The temperature plus the disk slot's correction.
 std::int32_t Corrected(std::int32_t reading, std::size_t position) {
   return CorrectedTemp(reading, Param.Slots[kSlotHd0 + position].Correction);
@@ -181,7 +177,7 @@ bool InitSmart(const std::string& installDir) {
   if (version.dwPlatformId != platform::kPlatformWin32Nt) return InitDriverRoute();
 
   platform::DeviceHandle first;
-  if (first.Open(DriveName(0))) {
+  if (first.Open(platform::PhysicalDriveName(0))) {
     LogWrite("Direct access allowed");
     first.Close();
     SmartRoute = SmartRouteKind::kDirect;
@@ -221,7 +217,7 @@ bool ScanDisks() {
     case SmartRouteKind::kDirect:
       for (std::uint8_t n = 0; n < kMaxDisks; ++n) {
         platform::DeviceHandle device;
-        if (!device.Open(DriveName(n))) continue;
+        if (!device.Open(platform::PhysicalDriveName(n))) continue;
         if (!ReadNewDisk(device, n, DiskList.DiskCount)) continue;  // closed on leaving
         kept.drives[n] = std::move(device);
         AddDisk(n);

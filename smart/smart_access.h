@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "smart/disklist.h"
+#include "smartcmd/service_codes.h"
 
 // The monitor's way to the disks' SMART temperatures. InitSmart chooses one of
 // three routes once per run:
@@ -22,11 +23,6 @@ extern SmartRouteKind SmartRoute;
 
 // The title of the application, the caption of the scan's error box.
 inline constexpr std::string_view kApplicationTitle = "Corvane";
-// The SMART service and its two requests: scan (the 610-byte value) and
-// refresh (the 601-byte value).
-inline constexpr std::string_view kSmartServiceName = "corvanesvc";
-inline constexpr std::uint32_t kSmartServiceScan = 234;
-inline constexpr std::uint32_t kSmartServiceRefresh = 235;
 // The error box for a sysdata value the monitor refuses (too long or not binary).
 inline constexpr std::string_view kSysDataTypeError = "Invalid data type for 'sysdata'";
 

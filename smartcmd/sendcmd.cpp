@@ -1,39 +1,72 @@
 #include "smartcmd/sendcmd.h"
 
+#include "platform/ata_passthrough.h"
 #include "platform/byteorder.h"
+#include "platform/device.h"
 
 namespace {
 
-void WriteRegs(ByteWriter& w, const IDEREGS& r) {
-  w.U8(r.bFeaturesReg);
-  w.U8(r.bSectorCountReg);
-  w.U8(r.bSectorNumberReg);
-  w.U8(r.bCylLowReg);
-  w.U8(r.bCylHighReg);
-  w.U8(r.bDriveHeadReg);
-  w.U8(r.bCommandReg);
-  w.U8(r.bReserved);
+// One row per command: request code, cBufferSize, then the task-file registers
+// features, sector count, sector number, cylinder low, cylinder high, command.
+struct CommandRow {
+  std::uint32_t code;
+  std::uint32_t bufferSize;
+  std::uint8_t features;
+  std::uint8_t sectorCount;
+  std::uint8_t sectorNumber;
+  std::uint8_t cylLow;
+  std::uint8_t cylHigh;
+  std::uint8_t command;
+};
+
+using platform::kAtaIdentifyDevice;
+using platform::kAtaSmart;
+using platform::kSmartLbaHigh;
+using platform::kSmartLbaMid;
+
+constexpr std::array<CommandRow, 3> kCommands = {{
+    {platform::kSmartSendDriveCommand, 0, platform::kSmartEnableFeature, 1, 1, kSmartLbaMid, kSmartLbaHigh,
+     kAtaSmart},
+    {platform::kSmartRcvDriveData, kSmartDataSize, 0, 1, 1, 0, 0, kAtaIdentifyDevice},
+    {platform::kSmartRcvDriveData, kSmartDataSize, platform::kSmartReadDataFeature, 1, 1, kSmartLbaMid,
+     kSmartLbaHigh, kAtaSmart},
+}};
+
+const CommandRow& Row(SmartOp op) {
+  return kCommands[static_cast<std::size_t>(op)];
 }
 
-IDEREGS ReadRegs(ByteReader& rd) {
-  IDEREGS r;
-  r.bFeaturesReg = rd.U8();
-  r.bSectorCountReg = rd.U8();
-  r.bSectorNumberReg = rd.U8();
-  r.bCylLowReg = rd.U8();
-  r.bCylHighReg = rd.U8();
-  r.bDriveHeadReg = rd.U8();
-  r.bCommandReg = rd.U8();
-  r.bReserved = rd.U8();
-  return r;
-}
+constexpr std::size_t kReservedStatusBytes = 10;
 
 }  // namespace
+
+SENDCMDINPARAMS MakeSmartRequest(SmartOp op, std::uint8_t drive) {
+  const CommandRow& row = Row(op);
+  SENDCMDINPARAMS in;
+  in.cBufferSize = row.bufferSize;
+  in.irDriveRegs.bFeaturesReg = row.features;
+  in.irDriveRegs.bSectorCountReg = row.sectorCount;
+  in.irDriveRegs.bSectorNumberReg = row.sectorNumber;
+  in.irDriveRegs.bCylLowReg = row.cylLow;
+  in.irDriveRegs.bCylHighReg = row.cylHigh;
+  in.irDriveRegs.bDriveHeadReg = DriveHeadFor(drive);
+  in.irDriveRegs.bCommandReg = row.command;
+  in.bDriveNumber = drive;
+  return in;
+}
+
+std::uint32_t SmartRequestCode(SmartOp op) {
+  return Row(op).code;
+}
 
 void SerializeSendCmdIn(const SENDCMDINPARAMS& in, std::span<std::uint8_t> out) {
   ByteWriter w(out);
   w.U32(in.cBufferSize);
-  WriteRegs(w, in.irDriveRegs);
+  const IDEREGS& r = in.irDriveRegs;
+  for (std::uint8_t b : {r.bFeaturesReg, r.bSectorCountReg, r.bSectorNumberReg, r.bCylLowReg, r.bCylHighReg,
+                         r.bDriveHeadReg, r.bCommandReg, r.bReserved}) {
+    w.U8(b);
+  }
   w.U8(in.bDriveNumber);
   for (std::uint8_t b : in.bReserved) w.U8(b);
   for (std::uint32_t d : in.dwReserved) w.U32(d);
@@ -44,7 +77,11 @@ SENDCMDINPARAMS ParseSendCmdIn(std::span<const std::uint8_t> bytes) {
   ByteReader rd(bytes);
   SENDCMDINPARAMS in;
   in.cBufferSize = rd.U32();
-  in.irDriveRegs = ReadRegs(rd);
+  IDEREGS& r = in.irDriveRegs;
+  for (std::uint8_t* b : {&r.bFeaturesReg, &r.bSectorCountReg, &r.bSectorNumberReg, &r.bCylLowReg,
+                          &r.bCylHighReg, &r.bDriveHeadReg, &r.bCommandReg, &r.bReserved}) {
+    *b = rd.U8();
+  }
   in.bDriveNumber = rd.U8();
   for (std::uint8_t& b : in.bReserved) b = rd.U8();
   for (std::uint32_t& d : in.dwReserved) d = rd.U32();
@@ -52,24 +89,29 @@ SENDCMDINPARAMS ParseSendCmdIn(std::span<const std::uint8_t> bytes) {
   return in;
 }
 
-void SerializeSendCmdOut(const SENDCMDOUTPARAMS& answer, std::span<std::uint8_t> out) {
-  ByteWriter w(out);
-  w.U32(answer.cBufferSize);
-  w.U8(answer.DriverStatus.bDriverError);
-  w.U8(answer.DriverStatus.bIDEError);
-  for (std::uint8_t b : answer.DriverStatus.bReserved) w.U8(b);
-  for (std::uint32_t d : answer.DriverStatus.dwReserved) w.U32(d);
-  w.Bytes(answer.bBuffer);
+std::optional<SmartOp> DecodeSmartRequest(std::uint32_t code, std::span<const std::uint8_t> in) {
+  if (in.size() < kSendCmdInBufferOffset) return std::nullopt;
+  const IDEREGS regs = ParseSendCmdIn(in).irDriveRegs;
+  for (SmartOp op : {SmartOp::kEnable, SmartOp::kIdentify, SmartOp::kReadData}) {
+    const CommandRow& row = Row(op);
+    if (code != row.code || regs.bCommandReg != row.command) continue;
+    if (row.command != kAtaSmart) return op;
+    if (regs.bFeaturesReg == row.features && regs.bCylLowReg == row.cylLow && regs.bCylHighReg == row.cylHigh)
+      return op;
+  }
+  return std::nullopt;
 }
 
-SENDCMDOUTPARAMS ParseSendCmdOut(std::span<const std::uint8_t> bytes) {
-  ByteReader rd(bytes);
-  SENDCMDOUTPARAMS answer;
-  answer.cBufferSize = rd.U32();
-  answer.DriverStatus.bDriverError = rd.U8();
-  answer.DriverStatus.bIDEError = rd.U8();
-  for (std::uint8_t& b : answer.DriverStatus.bReserved) b = rd.U8();
-  for (std::uint32_t& d : answer.DriverStatus.dwReserved) d = rd.U32();
-  for (std::uint8_t& b : answer.bBuffer) b = rd.U8();
-  return answer;
+std::size_t SmartAnswerSize(SmartOp op) {
+  return kSendCmdOutHeaderSize + (op == SmartOp::kEnable ? 0 : kSmartDataSize);
+}
+
+void WriteSmartAnswer(std::span<std::uint8_t> out, std::uint8_t ideError,
+                      std::span<const std::uint8_t> page) {
+  ByteWriter w(out);
+  w.U32(static_cast<std::uint32_t>(page.size()));  // cBufferSize
+  w.U8(0);                                         // bDriverError
+  w.U8(ideError);                                  // bIDEError
+  for (std::size_t i = 0; i < kReservedStatusBytes; ++i) w.U8(0);
+  w.Bytes(page);
 }

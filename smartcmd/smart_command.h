@@ -7,14 +7,8 @@
 #include "platform/device.h"
 #include "smartcmd/sendcmd.h"
 
-// The three ATA commands both programs send to a disk through the disk driver's
-// SMART requests, and the buffers they share.
-
-enum class SmartOp : std::uint8_t {
-  kEnable,    // SMART ENABLE OPERATIONS
-  kIdentify,  // IDENTIFY DEVICE
-  kReadData,  // SMART READ DATA
-};
+// Sending the three SMART commands (smartcmd/sendcmd.h) to a disk, as both
+// programs do, and the buffers they share.
 
 // Lengths passed with each request: the input length, the output length of
 // ENABLE and that of IDENTIFY and READ DATA. The two programs differ here.
@@ -25,16 +19,6 @@ struct SmartLengths {
 };
 inline constexpr SmartLengths kMonitorLengths{32, 16, 528};
 inline constexpr SmartLengths kServiceLengths{33, 528, 528};
-
-// The ATA drive/head register for a drive number: A0 for even, B0 for odd.
-constexpr std::uint8_t DriveHeadFor(std::uint8_t drive) {
-  return static_cast<std::uint8_t>(0xA0 | ((drive & 1) << 4));
-}
-
-// The request record of one command for one drive number.
-SENDCMDINPARAMS MakeSmartRequest(SmartOp op, std::uint8_t drive);
-// The device request code of one command.
-std::uint32_t SmartRequestCode(SmartOp op);
 
 // One request buffer and one answer buffer serve all commands of a program.
 struct SmartBuffers {

@@ -9,12 +9,12 @@
 #include <QTimer>
 
 #include "corvane/alarmform.h"
-#include "corvane/cp1252.h"
 #include "corvane/mainform.h"
 #include "corvane/valuelabel.h"
 #include "display/alarms.h"
 #include "display/value_text.h"
 #include "hardware/binding.h"
+#include "look/cp1252.h"
 #include "platform/system.h"
 #include "settings/defaults.h"
 #include "settings/param.h"

@@ -41,7 +41,7 @@ TEST_F(SmartServiceTest, ScanSkipsDisksWithoutATemperatureAndOverwritesTheirText
     {"drive": 2, "model": "NO ATTRIBUTE 194 ON THIS ONE", "serial": "S2", "temperatureAttribute": false},
     {"drive": 5, "model": "GOOD", "serial": "S5", "firmware": "F5", "temperature": 39}
   ])");
-  service_.Control(kServiceScanCode);
+  service_.Control(kSmartServiceScan);
   const SysData& rec = service_.record();
   EXPECT_EQ(rec.DiskCount, 1);
   EXPECT_EQ(rec.DriveCount, 1);
@@ -57,7 +57,7 @@ TEST_F(SmartServiceTest, ScanSkipsDisksWithoutATemperatureAndOverwritesTheirText
 
 TEST_F(SmartServiceTest, RefreshBeforeAnyScanWritesTheShortValueOfAnEmptyRecord) {
   Board(R"([{"drive": 0}])");
-  service_.Control(kServiceRefreshCode);
+  service_.Control(kSmartServiceRefresh);
   EXPECT_EQ(Value(), std::vector<std::uint8_t>(kSysDataRefreshLength, 0));
 }
 
@@ -68,7 +68,7 @@ TEST_F(SmartServiceTest, BeepAndOtherCodesLeaveTheRegistryAlone) {
     EXPECT_EQ(type, 0u);
     ++beeps;
   });
-  for (std::uint32_t code : {kServiceBeepCode, 200u, 1u, 237u}) service_.Control(code);
+  for (std::uint32_t code : {kSmartServiceBeep, 200u, 1u, 237u}) service_.Control(code);
   EXPECT_EQ(beeps, 1);
   EXPECT_TRUE(Value().empty());
   EXPECT_EQ(service_.record().DriveCount, 0);

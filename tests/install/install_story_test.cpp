@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "corvane/cp1252.h"
 #include "corvane/install_wait.h"
 #include "corvane/mainform.h"
 #include "corvane/svcform.h"
 #include "corvane/valuelabel.h"
+#include "look/cp1252.h"
 #include "platform/registry.h"
 #include "platform/service_manager.h"
 #include "settings/installdir.h"

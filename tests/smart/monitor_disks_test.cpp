@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "corvane/cp1252.h"
 #include "corvane/mainform.h"
 #include "corvane/valuelabel.h"
+#include "look/cp1252.h"
 #include "settings/defaults.h"
 #include "settings/param.h"
 #include "settings/switches.h"

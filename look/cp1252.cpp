@@ -1,4 +1,4 @@
-#include "corvane/cp1252.h"
+#include "look/cp1252.h"
 
 #include "display/value_text.h"
 
