@@ -5,10 +5,12 @@
 
 #include "corvane/install_wait.h"
 #include "platform/device.h"
+#include "platform/named_mutex.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/service_manager.h"
 #include "platform/system.h"
+#include "platform/trust.h"
 #include "settings/installdir.h"
 
 namespace {
@@ -36,8 +38,11 @@ void DeleteSettingsFile() {
 void CopyDriverFile(const std::string& from, const std::string& systemRelative, bool overwrite) {
   const std::filesystem::path to =
       platform::ToNativePath(platform::SystemDirectory() + "\\" + systemRelative);
+  // Root writes there: never into a folder another user can change.
+  if (!platform::RootMayTrust(to.parent_path().string()) ||
+      !platform::MakeSharedFolder(to.parent_path().string()))
+    return;
   std::error_code ec;
-  std::filesystem::create_directories(to.parent_path(), ec);
   std::filesystem::copy_file(from, to,
                              overwrite ? std::filesystem::copy_options::overwrite_existing
                                        : std::filesystem::copy_options::skip_existing,
@@ -46,6 +51,7 @@ void CopyDriverFile(const std::string& from, const std::string& systemRelative, 
 
 int InstallNt() {
   ReadInstallDir();
+  platform::MakeMutexFolder();  // users who start the monitor later cannot make it
   DeleteSettingsFile();
   CopyDriverFile(InstallPath("drv\\giveio.sys"), "drivers\\giveio.sys", false);
 
@@ -78,6 +84,7 @@ int InstallNt() {
 
 int Install9x() {
   ReadInstallDir();
+  platform::MakeMutexFolder();
   platform::DeviceHandle device;
   if (!device.Open(platform::kSmartVsdName)) {
     CopyDriverFile(InstallPath("drv\\smartvsd.vxd"), "iosubsys\\smartvsd.vxd", true);

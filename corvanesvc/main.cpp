@@ -103,7 +103,9 @@ int RunService() {
   platform::ServiceDefinition definition;
   definition.name = std::string(kSmartServiceName);
   definition.userCodes = {kSmartServiceScan, kSmartServiceRefresh, kSmartServiceBeep};
-  definition.handler = [&service](std::uint32_t code) { service.Control(code); };
+  definition.handler = [&service](platform::ControlCall& call) {
+    call.answer = service.Control(call.control, call.senderUid);
+  };
   const platform::WinError err = platform::RunServiceDispatcher(definition);
   if (err == platform::kErrorFailedServiceControllerConnect) {
     std::fprintf(stderr,

@@ -8,23 +8,34 @@
 #include "platform/registry.h"
 #include "smartcmd/identify.h"
 
-void Tcorvanesvc::Control(std::uint32_t code) {
+std::vector<std::uint8_t> Tcorvanesvc::Control(std::uint32_t code, std::uint32_t senderUid) {
   switch (code) {
     case kSmartServiceScan:
-      ServiceScan();
-      break;
+      return MayReachDisks(code, senderUid) ? ServiceScan() : WriteValue(kSysDataScanLength);
     case kSmartServiceRefresh:
-      ServiceRefresh();
-      break;
+      return MayReachDisks(code, senderUid) ? ServiceRefresh() : WriteValue(kSysDataRefreshLength);
     case kSmartServiceBeep:
       platform::MessageBeep(0);
-      break;
+      return {};
     default:
-      break;
+      return {};
   }
 }
 
-void Tcorvanesvc::ServiceScan() {
+bool Tcorvanesvc::MayReachDisks(std::uint32_t code, std::uint32_t senderUid) {
+  if (senderUid == 0) return true;
+  const Clock::time_point now = now_();
+  const auto interval = code == kSmartServiceScan ? kScanInterval : kRefreshInterval;
+  const auto key = std::make_pair(code, senderUid);
+  const auto last = lastReached_.find(key);
+  if (last != lastReached_.end() && now - last->second < interval) return false;
+  // Entries older than the longest interval can go; the map stays small.
+  std::erase_if(lastReached_, [&](const auto& entry) { return now - entry.second >= kScanInterval; });
+  lastReached_[key] = now;
+  return true;
+}
+
+std::vector<std::uint8_t> Tcorvanesvc::ServiceScan() {
   record_.DriveCount = 0;
   record_.DiskCount = 0;
   for (unsigned n = 0; n < kMaxDisks; ++n) {
@@ -46,10 +57,10 @@ void Tcorvanesvc::ServiceScan() {
       ++record_.DiskCount;
     }
   }
-  WriteValue(kSysDataScanLength);
+  return WriteValue(kSysDataScanLength);
 }
 
-void Tcorvanesvc::ServiceRefresh() {
+std::vector<std::uint8_t> Tcorvanesvc::ServiceRefresh() {
   const std::uint8_t diskCount = record_.DiskCount;
   for (std::size_t k = 0; k < record_.DriveCount && k < kMaxDisks; ++k) {
     record_.DiskCount = static_cast<std::uint8_t>(k);
@@ -60,16 +71,18 @@ void Tcorvanesvc::ServiceRefresh() {
     if (const auto temperature = FindTemperature(buffers_.Data())) record_.DiskTemp[k] = *temperature;
   }
   record_.DiskCount = diskCount;
-  WriteValue(kSysDataRefreshLength);
+  return WriteValue(kSysDataRefreshLength);
 }
 
-void Tcorvanesvc::WriteValue(std::size_t length) {
-  const auto bytes = SerializeSysData(record_);
+std::vector<std::uint8_t> Tcorvanesvc::WriteValue(std::size_t length) {
+  const auto record = SerializeSysData(record_);
+  std::vector<std::uint8_t> bytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length));
   platform::RegistryKey key;
   platform::WinError err = key.Open(kSysDataKey, true, true);
-  if (err == platform::kErrorSuccess) err = key.WriteBinary(kSysDataValue, std::span(bytes.data(), length));
+  if (err == platform::kErrorSuccess) err = key.WriteBinary(kSysDataValue, bytes);
   if (err != platform::kErrorSuccess) {
     // The sender cannot be told; the service's log keeps the reason.
     std::fprintf(stderr, "corvanesvc: cannot write the registry value sysdata: error %u\n", err);
   }
+  return bytes;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <string_view>
+#include <map>
+#include <vector>
 
 #include "smartcmd/service_codes.h"
 #include "smartcmd/smart_command.h"
@@ -9,22 +11,38 @@
 
 // Tcorvanesvc: the one service object of the program. It keeps the sysdata
 // record for the whole run and does the disk work inside the control handler.
+// A user other than root reaches the disks through it at most once per
+// interval for each of the two requests: a request that comes sooner is
+// answered from the record as it stands, without a command to any disk.
 
 class Tcorvanesvc {
  public:
-  // The control handler: the framework has already processed the code.
-  void Control(std::uint32_t code);
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kScanInterval{10};
+  static constexpr std::chrono::seconds kRefreshInterval{2};
+
+  // The control handler: the framework has already processed the code. Scan
+  // and refresh return the bytes they wrote to "sysdata" (the sender's own
+  // answer); every other code returns nothing.
+  std::vector<std::uint8_t> Control(std::uint32_t code, std::uint32_t senderUid = 0);
 
   // Finds every disk with a SMART temperature and writes the 610-byte value.
-  void ServiceScan();
+  std::vector<std::uint8_t> ServiceScan();
   // Renews the temperatures of the disks of the last scan and writes the 601-byte value.
-  void ServiceRefresh();
+  std::vector<std::uint8_t> ServiceRefresh();
 
   const SysData& record() const { return record_; }
+  // The clock of the rate limit; tests move it.
+  void SetClock(Clock::time_point (*now)()) { now_ = now; }
 
  private:
-  void WriteValue(std::size_t length);
+  // Writes the first length bytes of the record to "sysdata" and returns them.
+  std::vector<std::uint8_t> WriteValue(std::size_t length);
+  // True when the sender may reach the disks now with this request (and records it).
+  bool MayReachDisks(std::uint32_t code, std::uint32_t senderUid);
 
   SysData record_;
   SmartBuffers buffers_;
+  Clock::time_point (*now_)() = &Clock::now;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, Clock::time_point> lastReached_;  // by code and user
 };

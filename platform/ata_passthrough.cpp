@@ -79,7 +79,8 @@ WinError ServeSmartRequest(AtaTransport& transport, std::uint32_t code, std::spa
   const std::size_t answerSize = SmartAnswerSize(*op);
   if (out.size() < answerSize) return kErrorInsufficientBuffer;
 
-  if (*op == SmartOp::kReadData) {
+  {
+    // Every command asks first: a disk in standby is never woken, by a scan either.
     AtaReturned mode;
     const auto cdb =
         MakeAtaPassThrough16(AtaTaskFile{.command = kAtaCheckPowerMode}, AtaProtocol::kNonData, true);

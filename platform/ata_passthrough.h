@@ -69,9 +69,9 @@ class AtaTransport {
 
 // Serves one request of the disk driver's SMART interface (the records of
 // smartcmd/sendcmd.h) with ATA commands over the transport. Only SMART ENABLE
-// OPERATIONS, IDENTIFY DEVICE and SMART READ DATA pass. Before SMART
-// READ DATA the power mode is checked: a disk in standby is not woken, the
-// request fails with kErrorNotReady instead.
+// OPERATIONS, IDENTIFY DEVICE and SMART READ DATA pass. Before each of them
+// the power mode is checked: a disk in standby is not woken, the request fails
+// with kErrorNotReady instead.
 WinError ServeSmartRequest(AtaTransport& transport, std::uint32_t code, std::span<const std::uint8_t> in,
                            std::span<std::uint8_t> out, std::uint32_t& returned);
 

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 
 #include "platform/paths.h"
 #include "platform/sleep.h"
@@ -29,15 +28,8 @@ bool ValidName(const std::string& name) {
 // The lock folder, opened without following a symbolic link. The root is made
 // on demand, as the registry makes its hive, so a fresh root works.
 int OpenFolder() {
-  std::error_code ec;
-  std::filesystem::create_directories(Root(), ec);
-  const std::string path = MutexFolder();
-  if (::mkdir(path.c_str(), kFolderMode) == 0) {
-    ::chmod(path.c_str(), kFolderMode);  // the umask narrowed it
-  } else if (errno != EEXIST) {
-    return -1;
-  }
-  return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (!MakeMutexFolder()) return -1;
+  return ::open(MutexFolder().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // Opens the existing lock file, or creates it. An existing file is opened
@@ -63,6 +55,17 @@ int OpenLockFile(int dir, const std::string& name) {
 
 std::string MutexFolder() {
   return Root() + "/mutex";
+}
+
+bool MakeMutexFolder() {
+  MakeSharedFolder(Root());
+  const std::string path = MutexFolder();
+  if (::mkdir(path.c_str(), kFolderMode) == 0) {
+    ::chmod(path.c_str(), kFolderMode);  // the umask narrowed it
+  } else if (errno != EEXIST) {
+    return false;
+  }
+  return true;
 }
 
 NamedMutex::~NamedMutex() {

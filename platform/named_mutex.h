@@ -10,6 +10,12 @@ namespace platform {
 // The folder of the lock files: <root>/mutex.
 std::string MutexFolder();
 
+// Creates the folder of the lock files (every user may create a lock there,
+// none may remove another's); true when it is there. Any process makes it on
+// demand, but only one that may write the root folder can: the installation
+// makes it first.
+bool MakeMutexFolder();
+
 class NamedMutex {
  public:
   NamedMutex() = default;

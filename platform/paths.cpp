@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -8,6 +10,8 @@
 namespace platform {
 
 namespace {
+
+constexpr mode_t kSharedFolderMode = 0755;
 
 std::string& RootStorage() {
   static std::string root = [] {
@@ -33,6 +37,22 @@ std::string ToNativePath(std::string_view windowsPath) {
     if (c == '\\') c = '/';
   }
   return out;
+}
+
+bool MakeSharedFolder(const std::string& path) {
+  for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+    const std::string part = path.substr(0, at);
+    if (!part.empty() && part.back() != '/') {
+      if (::mkdir(part.c_str(), kSharedFolderMode) == 0) {
+        ::chmod(part.c_str(), kSharedFolderMode);  // the umask narrowed it
+      } else if (errno != EEXIST) {
+        return false;
+      }
+    }
+    if (at == std::string::npos) break;
+  }
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string SystemDirectory() {

@@ -17,6 +17,11 @@ void SetRoot(std::string root);
 // slashes. Backslashes become slashes, nothing else changes.
 std::string ToNativePath(std::string_view windowsPath);
 
+// Creates a folder of the shared system state and every missing parent with
+// mode 0755 (root writes, every user reads), whatever the umask. True when the
+// folder exists.
+bool MakeSharedFolder(const std::string& path);
+
 // The system directory of the machine: <root>/system.
 std::string SystemDirectory();
 

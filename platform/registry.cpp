@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/paths.h"
+#include "platform/trust.h"
 
 namespace platform {
 
@@ -114,7 +115,11 @@ std::vector<std::string> SplitKeyPath(std::string_view path) {
 }
 
 bool MakeFolder(const std::string& path, WinError& err) {
-  if (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
+  if (::mkdir(path.c_str(), 0755) == 0) {
+    ::chmod(path.c_str(), 0755);  // every user reads the registry, whatever the umask
+    return true;
+  }
+  if (errno == EEXIST) return true;
   err = WinErrorFromErrno(errno);
   return false;
 }
@@ -125,9 +130,7 @@ WinError ResolveKey(std::string_view path, bool create, std::string& folder) {
   WinError err = kErrorSuccess;
   if (create) {
     // The hive itself is made on demand, so a fresh root works.
-    std::error_code ec;
-    std::filesystem::create_directories(current, ec);
-    if (ec) return WinErrorFromErrno(ec.value());
+    if (!MakeSharedFolder(current)) return WinErrorFromErrno(errno);
   }
   for (const std::string& part : SplitKeyPath(path)) {
     if (auto found = FindEntry(current, part, true)) {
@@ -172,6 +175,7 @@ WinError RegistryKey::Open(std::string_view path, bool forWrite, bool create) {
   Close();
   std::string folder;
   if (const WinError err = ResolveKey(path, create, folder); err != kErrorSuccess) return err;
+  if (!RootMayTrust(folder)) return kErrorAccessDenied;
   if (forWrite && ::access(folder.c_str(), W_OK) != 0) return kErrorAccessDenied;
   folder_ = folder;
   writable_ = forWrite;
@@ -191,6 +195,7 @@ WinError RegistryKey::ReadRaw(std::string_view name, RegType want, std::vector<s
   if (!IsOpen()) return kErrorInvalidHandle;
   const auto file = FindEntry(folder_, name, false);
   if (!file) return kErrorFileNotFound;
+  if (!RootMayTrust(*file)) return kErrorAccessDenied;
   std::vector<std::uint8_t> raw;
   if (!ReadWholeFile(*file, raw)) return WinErrorFromErrno(errno);
   if (raw.size() < kTypeBytes) return kErrorInvalidData;

@@ -1,6 +1,7 @@
 #include "platform/service_dispatcher.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,10 +9,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/registry.h"
 #include "platform/service_manager.h"
@@ -21,8 +30,13 @@ namespace platform {
 
 namespace {
 
-constexpr int kRequestTimeoutSeconds = 2;
+using Clock = std::chrono::steady_clock;
+
 constexpr std::uint32_t kAccepted = kServiceAcceptStop | kServiceAcceptPauseContinue | kServiceAcceptShutdown;
+// Answers travel as a pipe; one this small fits its buffer whole.
+constexpr std::size_t kAnswerLimit = 4096;
+// How long a stop waits for the connections still being served.
+constexpr auto kDrainTime = std::chrono::seconds(5);
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -50,26 +64,10 @@ void SignalReady() {
 // The services folder must belong to us and be writable by nobody else, or
 // another user could put a socket of their own in the service's place.
 bool SafeFolder(const std::string& folder) {
-  ::mkdir(folder.c_str(), 0755);
+  if (::mkdir(folder.c_str(), 0755) == 0) ::chmod(folder.c_str(), 0755);  // whatever the umask
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-bool ReadRequest(int fd, std::array<std::uint8_t, svcwire::kMessageSize>& buf) {
-  std::size_t done = 0;
-  while (done < buf.size()) {
-    const ssize_t got = ::recv(fd, buf.data() + done, buf.size() - done, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-void Reply(int fd, WinError error, std::uint32_t state) {
-  const auto bytes = svcwire::EncodeReply({error, state, kAccepted});
-  [[maybe_unused]] const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
 // A record marked for deletion while the service ran goes when it stops.
@@ -83,6 +81,177 @@ void DeleteIfMarked(const std::string& name) {
     DeleteKeyTree(path);
   }
 }
+
+// The write end of the pipe that wakes the accept loop: a stopping signal or a stop control.
+std::atomic<int> g_wake{-1};
+
+void Wake() {
+  const int fd = g_wake.load();
+  if (fd < 0) return;
+  const char c = 'W';
+  [[maybe_unused]] const ssize_t n = ::write(fd, &c, 1);
+}
+
+std::atomic<bool> g_stopSignal{false};
+
+void OnStopSignal(int) {
+  g_stopSignal.store(true);
+  Wake();
+}
+
+// Exactly one request before the deadline: 16 bytes, nothing more in the same
+// write. False for anything else (short, long, slow, two at once).
+bool ReadOneRequest(int fd, Clock::time_point deadline,
+                    std::array<std::uint8_t, svcwire::kMessageSize>& out) {
+  std::array<std::uint8_t, svcwire::kMessageSize + 1> raw{};
+  std::size_t got = 0;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t n = ::recv(fd, raw.data() + got, raw.size() - got, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+    if (got > svcwire::kMessageSize) return false;
+    if (got == svcwire::kMessageSize) {
+      std::uint8_t extra = 0;
+      if (::recv(fd, &extra, 1, MSG_DONTWAIT | MSG_PEEK) > 0) return false;
+      std::copy_n(raw.begin(), out.size(), out.begin());
+      return true;
+    }
+  }
+}
+
+// The reply, with the handler's answer as a pipe passed along when there is one.
+void Reply(int fd, WinError error, std::uint32_t state, const std::vector<std::uint8_t>& answer) {
+  auto bytes = svcwire::EncodeReply({error, state, kAccepted});
+  iovec iov{bytes.data(), bytes.size()};
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  int pipeFds[2] = {-1, -1};
+  if (!answer.empty() && answer.size() <= kAnswerLimit && ::pipe2(pipeFds, O_CLOEXEC) == 0) {
+    std::size_t done = 0;
+    while (done < answer.size()) {
+      const ssize_t n = ::write(pipeFds[1], answer.data() + done, answer.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(pipeFds[1]);
+    if (done == answer.size()) {
+      msg.msg_control = control;
+      msg.msg_controllen = sizeof control;
+      cmsghdr* c = CMSG_FIRSTHDR(&msg);
+      c->cmsg_level = SOL_SOCKET;
+      c->cmsg_type = SCM_RIGHTS;
+      c->cmsg_len = CMSG_LEN(sizeof(int));
+      std::memcpy(CMSG_DATA(c), &pipeFds[0], sizeof(int));
+    }
+  }
+  [[maybe_unused]] const ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (pipeFds[0] >= 0) ::close(pipeFds[0]);
+}
+
+// What the connections share. Threads keep it alive through a shared_ptr.
+struct Dispatch {
+  explicit Dispatch(const ServiceDefinition& d, std::string socket)
+      : definition(d), socketPath(std::move(socket)) {}
+
+  ServiceDefinition definition;
+  const std::string socketPath;
+  std::mutex handling;  // one control at a time reaches the handler
+  std::atomic<std::uint32_t> state{kServiceRunning};
+
+  std::mutex counting;
+  std::condition_variable idle;
+  std::map<uid_t, int> perUser;
+  int total = 0;
+
+  // Room for one more connection of the user; root is never turned away.
+  bool Enter(uid_t uid) {
+    const std::lock_guard lock(counting);
+    if (uid != 0 && (total >= kServiceConnectionsInAll || perUser[uid] >= kServiceConnectionsPerUser))
+      return false;
+    ++perUser[uid];
+    ++total;
+    return true;
+  }
+  void Leave(uid_t uid) {
+    const std::lock_guard lock(counting);
+    if (--perUser[uid] == 0) perUser.erase(uid);
+    --total;
+    idle.notify_all();
+  }
+
+  // Stops the service once: the handler hears of it, the socket goes.
+  void StopLocked(std::uint32_t control, ControlCall& call) {
+    if (state.load() == kServiceStopped) return;
+    call.control = control;
+    if (definition.handler) definition.handler(call);
+    state.store(kServiceStopped);
+    ::unlink(socketPath.c_str());  // gone from the socket before the sender hears of it
+    Wake();
+  }
+
+  // Handles one decoded request; the reply's error, the answer in call.
+  WinError Handle(std::uint32_t control, uid_t sender, ControlCall& call) {
+    const bool fromRoot = sender == 0;
+    const bool standard = control == kServiceControlStop || control == kServiceControlPause ||
+                          control == kServiceControlContinue || control == kServiceControlShutdown;
+    const bool userCode = control >= 128 && control <= 255 &&
+                          std::find(definition.userCodes.begin(), definition.userCodes.end(), control) !=
+                              definition.userCodes.end();
+    if (control == kServiceControlInterrogate) return kErrorSuccess;
+    if (standard && !fromRoot) return kErrorAccessDenied;
+    if (!standard && !userCode) return kErrorInvalidServiceControl;
+    const std::lock_guard lock(handling);
+    if (state.load() == kServiceStopped) return kErrorServiceNotActive;
+    call.control = control;
+    call.senderUid = static_cast<std::uint32_t>(sender);
+    if (control == kServiceControlStop || control == kServiceControlShutdown) {
+      StopLocked(control, call);
+      return kErrorSuccess;
+    }
+    if (control == kServiceControlPause) state.store(kServicePaused);
+    if (control == kServiceControlContinue) state.store(kServiceRunning);
+    if (definition.handler) definition.handler(call);
+    return kErrorSuccess;
+  }
+};
+
+void Serve(const std::shared_ptr<Dispatch>& d, int client, uid_t sender) {
+  std::array<std::uint8_t, svcwire::kMessageSize> request{};
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kServiceRequestDeadlineMs);
+  if (ReadOneRequest(client, deadline, request)) {
+    if (const auto control = svcwire::DecodeRequest(request)) {
+      ControlCall call;
+      const WinError error = d->Handle(*control, sender, call);
+      Reply(client, error, d->state.load(), call.answer);
+    }
+  }
+  ::close(client);
+  d->Leave(sender);
+}
+
+struct SignalGuard {
+  SignalGuard() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &sa, &old[i]);
+  }
+  ~SignalGuard() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &old[i], nullptr);
+  }
+  static constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
+  std::array<struct sigaction, 3> old{};
+};
 
 }  // namespace
 
@@ -99,91 +268,92 @@ WinError RunServiceDispatcher(const ServiceDefinition& definition) {
   // One process per service: the lock is held for the whole run and released
   // by the kernel when the process ends, however it ends.
   const std::string lockPath = socketPath.substr(0, socketPath.size() - 5) + ".lock";
-  const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock < 0) return WinErrorFromErrno(errno);
-  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-    ::close(lock);
+  const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lockFd < 0) return WinErrorFromErrno(errno);
+  if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(lockFd);
     return kErrorServiceAlreadyRunning;
   }
 
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (socketPath.size() >= sizeof addr.sun_path) {
-    ::close(lock);
+    ::close(lockFd);
     return kErrorInvalidName;
   }
   std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener < 0) {
-    ::close(lock);
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    ::close(lockFd);
     return WinErrorFromErrno(errno);
+  }
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listener < 0) {
+    const WinError err = WinErrorFromErrno(errno);
+    ::close(wake[0]);
+    ::close(wake[1]);
+    ::close(lockFd);
+    return err;
   }
   ::unlink(socketPath.c_str());  // left by a run that ended without a stop
   if (::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::chmod(socketPath.c_str(), 0666) != 0 || ::listen(listener, 16) != 0) {
+      ::chmod(socketPath.c_str(), 0666) != 0 || ::listen(listener, 128) != 0) {
     const WinError err = WinErrorFromErrno(errno);
     ::close(listener);
     ::unlink(socketPath.c_str());
-    ::close(lock);
+    ::close(wake[0]);
+    ::close(wake[1]);
+    ::close(lockFd);
     return err;
   }
-  SignalReady();
 
-  std::uint32_t state = kServiceRunning;
-  while (state != kServiceStopped) {
-    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) {
-      if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
-      break;
-    }
-    ucred peer{};
-    socklen_t peerLen = sizeof peer;
-    const bool fromRoot =
-        ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &peerLen) == 0 && peer.uid == 0;
-    const timeval timeout{kRequestTimeoutSeconds, 0};
-    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-
-    std::array<std::uint8_t, svcwire::kMessageSize> buf{};
-    const auto control = ReadRequest(client, buf) ? svcwire::DecodeRequest(buf) : std::nullopt;
-    if (!control) {
-      ::close(client);  // not a request: no answer
-      continue;
-    }
-    const bool standard = *control == kServiceControlStop || *control == kServiceControlPause ||
-                          *control == kServiceControlContinue || *control == kServiceControlShutdown;
-    const bool userCode = std::find(definition.userCodes.begin(), definition.userCodes.end(), *control) !=
-                          definition.userCodes.end();
-    if (*control == kServiceControlInterrogate) {
-      Reply(client, kErrorSuccess, state);
-    } else if (standard && !fromRoot) {
-      Reply(client, kErrorAccessDenied, state);
-    } else if (standard) {
-      if (*control == kServiceControlPause) state = kServicePaused;
-      if (*control == kServiceControlContinue) state = kServiceRunning;
-      const bool stopping = *control == kServiceControlStop || *control == kServiceControlShutdown;
-      if (definition.handler) definition.handler(*control);
-      if (stopping) {
-        // Gone from the socket before the sender hears of it.
-        state = kServiceStopped;
-        ::close(listener);
-        ::unlink(socketPath.c_str());
+  auto dispatch = std::make_shared<Dispatch>(definition, socketPath);
+  g_stopSignal.store(false);
+  g_wake.store(wake[1]);
+  {
+    const SignalGuard signals;
+    SignalReady();
+    while (dispatch->state.load() != kServiceStopped) {
+      pollfd fds[2] = {{listener, POLLIN, 0}, {wake[0], POLLIN, 0}};
+      const int ready = ::poll(fds, 2, -1);
+      if (ready < 0 && errno == EINTR && !g_stopSignal.load()) continue;
+      char drained[64];
+      while (::read(wake[0], drained, sizeof drained) > 0) {
       }
-      Reply(client, kErrorSuccess, state);
-    } else if (userCode && *control >= 128 && *control <= 255) {
-      if (definition.handler) definition.handler(*control);
-      Reply(client, kErrorSuccess, state);
-    } else {
-      Reply(client, kErrorInvalidServiceControl, state);
+      if (g_stopSignal.load()) {
+        const std::lock_guard handling(dispatch->handling);
+        ControlCall call;
+        dispatch->StopLocked(kServiceControlStop, call);
+        break;
+      }
+      if (ready <= 0 || (fds[0].revents & POLLIN) == 0) continue;
+      const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      ucred peer{};
+      socklen_t peerLen = sizeof peer;
+      if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &peerLen) != 0 || !dispatch->Enter(peer.uid)) {
+        ::close(client);  // no credentials, or the user has enough connections open
+        continue;
+      }
+      try {
+        std::thread(Serve, dispatch, client, peer.uid).detach();
+      } catch (const std::system_error&) {
+        ::close(client);
+        dispatch->Leave(peer.uid);
+      }
     }
-    ::close(client);
   }
-  if (state != kServiceStopped) {
-    ::close(listener);
-    ::unlink(socketPath.c_str());
+  g_wake.store(-1);
+  ::close(listener);
+  if (dispatch->state.load() != kServiceStopped) ::unlink(socketPath.c_str());
+  {
+    std::unique_lock counting(dispatch->counting);
+    dispatch->idle.wait_for(counting, kDrainTime, [&] { return dispatch->total == 0; });
   }
+  ::close(wake[0]);
+  ::close(wake[1]);
   DeleteIfMarked(definition.name);
-  ::close(lock);
+  ::close(lockFd);
   return kErrorSuccess;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -19,7 +20,9 @@
 #include "platform/registry.h"
 #include "platform/run_program.h"
 #include "platform/service_protocol.h"
+#include "platform/sleep.h"
 #include "platform/spawn.h"
+#include "platform/trust.h"
 
 namespace platform {
 
@@ -33,7 +36,9 @@ constexpr std::uint32_t kUserServiceRights = kServiceQueryConfig | kServiceQuery
 constexpr std::uint32_t kUserManagerRights =
     kScManagerConnect | 0x0004 /* enumerate */ | 0x0010 /* lock */ | kReadControl;
 
-constexpr int kControlTimeoutSeconds = 30;
+constexpr int kStatusTimeoutMs = 2000;
+constexpr unsigned kConnectRetryMs = 5;
+constexpr std::size_t kPassedAnswerLimit = 4096;
 constexpr int kStartTimeoutMs = 30000;
 constexpr int kReadyFd = 200;  // the number the service finds in CORVANE_SERVICE_READY_FD
 
@@ -58,10 +63,22 @@ bool IsDriver(std::uint32_t type) {
   return type == kServiceKernelDriver || type == kServiceFileSystemDriver;
 }
 
-// Reads a service record; kErrorServiceDoesNotExist when there is none.
+// Whether the service's process is there: its socket takes connections (a
+// busy one that does not answer in time counts as there).
+bool ServiceListens(std::string_view name) {
+  ServiceStatus status;
+  return SendServiceControl(name, kServiceControlInterrogate, status, nullptr, kStatusTimeoutMs) !=
+         kErrorServiceNotActive;
+}
+
+// Reads a service record; kErrorServiceDoesNotExist when there is none. A
+// record marked for deletion whose service is no longer there (it died
+// without a stop) is removed here, by root, and is gone for every caller.
 WinError ReadRecord(std::string_view name, ServiceConfig& config, bool& markedForDelete) {
   RegistryKey key;
-  if (key.Open(RecordPath(name), false, false) != kErrorSuccess) return kErrorServiceDoesNotExist;
+  // A record root may not trust is refused as it is (the reason is on stderr).
+  if (const WinError err = key.Open(RecordPath(name), false, false); err != kErrorSuccess)
+    return err == kErrorAccessDenied ? err : kErrorServiceDoesNotExist;
   config = ServiceConfig{};
   config.name = std::string(name);
   std::uint32_t value = 0;
@@ -71,18 +88,71 @@ WinError ReadRecord(std::string_view name, ServiceConfig& config, bool& markedFo
   if (key.ReadDword("Start", value) == kErrorSuccess) config.startType = value;
   if (key.ReadDword("ErrorControl", value) == kErrorSuccess) config.errorControl = value;
   markedForDelete = key.ReadDword("DeleteFlag", value) == kErrorSuccess && value != 0;
+  if (markedForDelete) {
+    const bool running =
+        IsDriver(config.serviceType) ? std::filesystem::exists(DriverMarker(name)) : ServiceListens(name);
+    if (!running) {
+      key.Close();
+      if (IsRoot()) DeleteKeyTree(RecordPath(name));
+      return kErrorServiceDoesNotExist;
+    }
+  }
   return kErrorSuccess;
 }
 
-bool ReadExactly(int fd, std::uint8_t* buf, std::size_t n) {
+// The reply within the deadline, and a descriptor passed along with it (-1: none).
+bool ReceiveReply(int fd, std::chrono::steady_clock::time_point deadline,
+                  std::array<std::uint8_t, svcwire::kMessageSize>& reply, int& passed) {
   std::size_t done = 0;
-  while (done < n) {
-    const ssize_t got = ::recv(fd, buf + done, n - done, 0);
-    if (got < 0 && errno == EINTR) continue;
+  while (done < reply.size()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    iovec iov{reply.data() + done, reply.size() - done};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t got = ::recvmsg(fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+      const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+      for (std::size_t i = 0; i < count; ++i) {
+        int received = -1;
+        std::memcpy(&received, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+        if (passed < 0) {
+          passed = received;
+        } else {
+          ::close(received);
+        }
+      }
+    }
     if (got <= 0) return false;
     done += static_cast<std::size_t>(got);
   }
   return true;
+}
+
+// The bytes of a pipe the service passed: all that is in it, at most limit.
+std::vector<std::uint8_t> ReadPassedAnswer(int fd, std::size_t limit) {
+  std::vector<std::uint8_t> bytes;
+  ::fcntl(fd, F_SETFL, O_NONBLOCK);
+  std::uint8_t buf[1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+    if (bytes.size() > limit) break;
+  }
+  return bytes;
 }
 
 // Starts the service's program and waits until it listens: it writes 'R' on
@@ -133,39 +203,50 @@ bool Has(std::uint32_t granted, std::uint32_t needed) {
 
 }  // namespace
 
-WinError SendServiceControl(std::string_view name, std::uint32_t control, ServiceStatus& status) {
+WinError SendServiceControl(std::string_view name, std::uint32_t control, ServiceStatus& status,
+                            std::vector<std::uint8_t>* answer, int timeoutMs) {
+  if (answer != nullptr) answer->clear();
   const std::string path = svcwire::SocketPath(name);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) return kErrorServiceNotActive;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
 
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return WinErrorFromErrno(errno);
-  WinError result = kErrorSuccess;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    result = kErrorServiceNotActive;
-  } else {
-    const timeval timeout{kControlTimeoutSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    ucred peer{};
-    socklen_t peerLen = sizeof peer;
-    const bool havePeer = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLen) == 0;
-    const auto request = svcwire::EncodeRequest(control);
-    std::array<std::uint8_t, svcwire::kMessageSize> answer{};
-    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()) ||
-        !ReadExactly(fd, answer.data(), answer.size())) {
-      result = kErrorServiceRequestTimeout;
-    } else if (const auto reply = svcwire::DecodeReply(answer)) {
-      result = reply->error;
-      status.dwCurrentState = reply->state;
-      status.dwControlsAccepted = reply->accepted;
-      status.dwProcessId = havePeer ? static_cast<std::uint32_t>(peer.pid) : 0;
-    } else {
-      result = kErrorInvalidData;
+  // A service whose queue of connections is full answers EAGAIN: busy, not gone.
+  for (;;) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) break;
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err == EAGAIN && std::chrono::steady_clock::now() < deadline) {
+      SleepMs(kConnectRetryMs);
+      continue;
     }
+    ::close(fd);
+    return err == EAGAIN ? kErrorServiceRequestTimeout : kErrorServiceNotActive;
   }
+  ucred peer{};
+  socklen_t peerLen = sizeof peer;
+  const bool havePeer = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLen) == 0;
+  const auto request = svcwire::EncodeRequest(control);
+  std::array<std::uint8_t, svcwire::kMessageSize> reply{};
+  int passed = -1;
+  WinError result = kErrorSuccess;
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()) ||
+      !ReceiveReply(fd, deadline, reply, passed)) {
+    result = kErrorServiceRequestTimeout;
+  } else if (const auto decoded = svcwire::DecodeReply(reply)) {
+    result = decoded->error;
+    status.dwCurrentState = decoded->state;
+    status.dwControlsAccepted = decoded->accepted;
+    status.dwProcessId = havePeer ? static_cast<std::uint32_t>(peer.pid) : 0;
+    if (answer != nullptr && passed >= 0) *answer = ReadPassedAnswer(passed, kPassedAnswerLimit);
+  } else {
+    result = kErrorInvalidData;
+  }
+  if (passed >= 0) ::close(passed);
   ::close(fd);
   return result;
 }
@@ -274,10 +355,16 @@ bool ServiceHandle::QueryStatus(ServiceStatus& status) {
     status.dwControlsAccepted = status.dwCurrentState == kServiceRunning ? kServiceAcceptStop : 0;
     return true;
   }
-  if (SendServiceControl(name_, kServiceControlInterrogate, status) != kErrorSuccess) {
+  // Nothing listening is a stopped service; a service that does not answer in
+  // time is an error, never "stopped".
+  const WinError err =
+      SendServiceControl(name_, kServiceControlInterrogate, status, nullptr, kStatusTimeoutMs);
+  if (err == kErrorServiceNotActive) {
     status.dwCurrentState = kServiceStopped;
     status.dwControlsAccepted = 0;
     status.dwProcessId = 0;
+  } else if (err != kErrorSuccess) {
+    return Fail(err);
   }
   status.dwServiceType = config.serviceType;
   return true;
@@ -290,9 +377,10 @@ bool ServiceHandle::Start() {
   if (marked) return Fail(kErrorServiceMarkedForDelete);
   if (config.startType == kServiceDisabled) return Fail(kErrorServiceDisabled);
   const std::string image = NativeProgramPath(config.imagePath);
+  // Root runs the program: it must be root's alone, as the record is.
+  if (!IsDriver(config.serviceType) && !RootMayTrust(image)) return Fail(kErrorAccessDenied);
 
-  std::error_code ec;
-  std::filesystem::create_directories(svcwire::ServicesFolder(), ec);
+  MakeSharedFolder(svcwire::ServicesFolder());
   ::chmod(svcwire::ServicesFolder().c_str(), 0755);
 
   if (IsDriver(config.serviceType)) {
@@ -305,14 +393,16 @@ bool ServiceHandle::Start() {
     return true;
   }
   ServiceStatus status;
-  if (SendServiceControl(name_, kServiceControlInterrogate, status) == kErrorSuccess) {
-    return Fail(kErrorServiceAlreadyRunning);
+  if (const WinError err =
+          SendServiceControl(name_, kServiceControlInterrogate, status, nullptr, kStatusTimeoutMs);
+      err != kErrorServiceNotActive) {
+    return Fail(err == kErrorSuccess ? kErrorServiceAlreadyRunning : err);
   }
   if (const WinError err = StartServiceProgram(name_, image); err != kErrorSuccess) return Fail(err);
   return true;
 }
 
-bool ServiceHandle::Control(std::uint32_t control, ServiceStatus& status) {
+bool ServiceHandle::Control(std::uint32_t control, ServiceStatus& status, std::vector<std::uint8_t>* answer) {
   if (!IsOpen()) return Fail(kErrorInvalidHandle);
   std::uint32_t needed = 0;
   switch (control) {
@@ -344,7 +434,9 @@ bool ServiceHandle::Control(std::uint32_t control, ServiceStatus& status) {
     if (marked) DeleteKeyTree(RecordPath(name_));
     return true;
   }
-  if (const WinError err = SendServiceControl(name_, control, status); err != kErrorSuccess) return Fail(err);
+  if (const WinError err = SendServiceControl(name_, control, status, answer, timeoutMs_);
+      err != kErrorSuccess)
+    return Fail(err);
   status.dwServiceType = config.serviceType;
   return true;
 }
@@ -355,9 +447,8 @@ bool ServiceHandle::Delete() {
   if (!ReadOwnRecord(kDelete, true, config, marked)) return false;
   if (marked) return Fail(kErrorServiceMarkedForDelete);
   ServiceStatus status;
-  const bool running = IsDriver(config.serviceType)
-                           ? std::filesystem::exists(DriverMarker(name_))
-                           : SendServiceControl(name_, kServiceControlInterrogate, status) == kErrorSuccess;
+  const bool running =
+      IsDriver(config.serviceType) ? std::filesystem::exists(DriverMarker(name_)) : ServiceListens(name_);
   if (running) {
     // Removed once it stops, as the Windows manager does.
     RegistryKey key;

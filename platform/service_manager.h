@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/winerror.h"
 
@@ -109,6 +110,9 @@ struct ServiceConfig {
   std::string imagePath;  // the program to run; a Windows path is mapped to the native one
 };
 
+// How long a control may take by default, from connecting to the reply.
+inline constexpr int kServiceControlTimeoutMs = 30000;
+
 // Registry key of the service records.
 inline constexpr std::string_view kServicesKey = "SYSTEM\\CurrentControlSet\\Services";
 
@@ -122,8 +126,13 @@ class ServiceHandle {
   bool QueryConfig(ServiceConfig& config);  // needs kServiceQueryConfig
   bool Start();                             // needs kServiceStart; returns once the service runs
   // Stop, pause, continue, interrogate or a user-defined code (128 … 255), each
-  // needing its access right; returns once the service's handler has returned.
-  bool Control(std::uint32_t control, ServiceStatus& status);
+  // needing its access right; returns once the service's handler has returned,
+  // or fails with kErrorServiceRequestTimeout when it has not answered within
+  // the handle's timeout. answer, when given, receives the bytes the service
+  // handed to this call alone (empty when it handed none).
+  bool Control(std::uint32_t control, ServiceStatus& status, std::vector<std::uint8_t>* answer = nullptr);
+  // Bounds each later Control call, from connecting to the reply.
+  void SetTimeoutMs(int ms) { timeoutMs_ = ms; }
   // Removes the record; a running service is removed once it stops.
   bool Delete();  // needs kDelete
 
@@ -135,6 +144,7 @@ class ServiceHandle {
 
   std::string name_;
   std::uint32_t access_ = 0;
+  int timeoutMs_ = kServiceControlTimeoutMs;
 };
 
 class ServiceManager {
@@ -156,8 +166,12 @@ class ServiceManager {
 };
 
 // Sends one control over the service's socket; used by ServiceHandle and by the
-// tools that speak to a service without a handle. The reply's error, or
-// kErrorServiceNotActive when nothing listens.
-WinError SendServiceControl(std::string_view name, std::uint32_t control, ServiceStatus& status);
+// tools that speak to a service without a handle. The reply's error,
+// kErrorServiceNotActive when nothing listens, kErrorServiceRequestTimeout
+// when no reply came within timeoutMs (connecting included). answer: as for
+// ServiceHandle::Control.
+WinError SendServiceControl(std::string_view name, std::uint32_t control, ServiceStatus& status,
+                            std::vector<std::uint8_t>* answer = nullptr,
+                            int timeoutMs = kServiceControlTimeoutMs);
 
 }  // namespace platform

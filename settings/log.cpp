@@ -1,6 +1,9 @@
 #include "settings/log.h"
 
+#include <fcntl.h>
 #include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -47,12 +50,29 @@ std::string LogLine(std::string_view message) {
   return line;
 }
 
+// The trace file, emptied (or appended to): never through a link, never over
+// another owner's file (the install directory may be the current one, and
+// someone else's).
+std::FILE* OpenTraceFile(const std::string& path, bool append) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      (!append && ::ftruncate(fd, 0) != 0) || (append && ::lseek(fd, 0, SEEK_END) < 0)) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, append ? "ab" : "wb");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
 }  // namespace
 
 void LogOpen() {
   if (!DebugMode) return;
   Fail();
-  g_log = std::fopen(InstallPath("debug.txt").c_str(), "wb");
+  g_log = OpenTraceFile(InstallPath("debug.txt"), false);
   LogWrite("Log opened");
 }
 
@@ -68,7 +88,7 @@ void LogAppend(std::string_view message) {
     LogWrite(message);
     return;
   }
-  std::FILE* f = std::fopen(InstallPath("debug.txt").c_str(), "ab");
+  std::FILE* f = OpenTraceFile(InstallPath("debug.txt"), true);
   if (f == nullptr) return;
   const std::string line = LogLine(message);
   [[maybe_unused]] const std::size_t written = std::fwrite(line.data(), 1, line.size(), f);

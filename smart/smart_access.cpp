@@ -12,6 +12,7 @@
 #include "platform/service_manager.h"
 #include "platform/sleep.h"
 #include "platform/system.h"
+#include "platform/trust.h"
 #include "settings/correction.h"
 #include "settings/log.h"
 #include "settings/param.h"
@@ -29,6 +30,10 @@ static_assert(kServiceAccess == 0x0104);
 // The system directory query's buffer holds 255 characters with the final NUL.
 constexpr std::size_t kSystemDirBuffer = 255;
 constexpr unsigned kRefreshWaitMs = 100;
+// How long the monitor waits for the service: the scan at start may take the
+// disks' time; a refresh comes from the window's timer and must not hold it.
+constexpr int kScanTimeoutMs = 5000;
+constexpr int kRefreshTimeoutMs = 1000;
 
 // What the monitor keeps for the run.
 struct SmartHandles {
@@ -114,11 +119,12 @@ bool InitDriverRoute() {
     const std::string source = kept.installDir + "\\drv\\smartvsd.vxd";
     const std::string dest = systemDir + "\\iosubsys\\smartvsd.vxd";
     bool copied = false;
-    if (!systemDir.empty()) {
+    // Root writes there: never into a folder another user can change.
+    if (!systemDir.empty() && platform::RootMayTrust(platform::ToNativePath(systemDir + "\\iosubsys"))) {
       // The system's folders exist on any installed machine; a fresh root gets them here.
       const std::filesystem::path to = platform::ToNativePath(dest);
+      platform::MakeSharedFolder(to.parent_path().string());
       std::error_code ec;
-      std::filesystem::create_directories(to.parent_path(), ec);
       copied = std::filesystem::copy_file(platform::ToNativePath(source), to,
                                           std::filesystem::copy_options::overwrite_existing, ec) &&
                !ec;
@@ -149,7 +155,8 @@ bool InitServiceRoute() {
   if (!service.QueryStatus(status)) {
     LogWrite("Error QueryServiceStatus");
     service.Close();
-    GiveServiceNotice();
+    // A service that did not answer in time is there: no notice to install it.
+    if (platform::GetLastError() != platform::kErrorServiceRequestTimeout) GiveServiceNotice();
     return false;
   }
   if (status.dwCurrentState != platform::kServiceRunning) {
@@ -206,12 +213,16 @@ bool ScanDisks() {
       break;
     case SmartRouteKind::kService: {
       platform::ServiceStatus status;
-      if (!kept.service.Control(kSmartServiceScan, status)) {
+      std::vector<std::uint8_t> answer;
+      kept.service.SetTimeoutMs(kScanTimeoutMs);
+      if (!kept.service.Control(kSmartServiceScan, status, &answer)) {
         platform::ShowMessageBox(kApplicationTitle, std::to_string(platform::GetLastError()),
                                  platform::MessageBoxIcon::kNone);
         return false;
       }
-      result = ReadServiceRecord(kSysDataScanLength);
+      std::vector<std::uint8_t> bytes;
+      result = ServiceAnswer(answer, kSysDataScanLength, bytes);
+      if (result) ApplyServiceRecord(bytes);
       break;
     }
     case SmartRouteKind::kDirect:
@@ -238,9 +249,13 @@ bool RefreshDisks() {
   switch (SmartRoute) {
     case SmartRouteKind::kService: {
       platform::ServiceStatus status;
-      if (!kept.service.Control(kSmartServiceRefresh, status)) return false;
-      platform::SleepMs(kRefreshWaitMs);
-      result = ReadServiceRecord(kSysDataRefreshLength);
+      std::vector<std::uint8_t> answer;
+      kept.service.SetTimeoutMs(kRefreshTimeoutMs);
+      if (!kept.service.Control(kSmartServiceRefresh, status, &answer)) return false;
+      if (answer.empty()) platform::SleepMs(kRefreshWaitMs);
+      std::vector<std::uint8_t> bytes;
+      result = ServiceAnswer(answer, kSysDataRefreshLength, bytes);
+      if (result) MergeServiceRefresh(bytes);
       break;
     }
     case SmartRouteKind::kDriver:
@@ -271,16 +286,35 @@ void CloseSmart() {
   for (platform::DeviceHandle& drive : kept.drives) drive.Close();
 }
 
-bool ReadServiceRecord(std::size_t capacity) {
-  platform::RegistryKey key;
-  if (key.Open(kSysDataKey, false, false) != platform::kErrorSuccess) return true;
-  std::vector<std::uint8_t> bytes;
-  const platform::WinError err = key.ReadBinary(kSysDataValue, bytes, capacity);
+bool ServiceAnswer(const std::vector<std::uint8_t>& handed, std::size_t capacity,
+                   std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  platform::WinError err = platform::kErrorSuccess;
+  if (!handed.empty()) {
+    if (handed.size() > capacity) err = platform::kErrorMoreData;
+    if (err == platform::kErrorSuccess) bytes = handed;
+  } else {
+    platform::RegistryKey key;
+    if (key.Open(kSysDataKey, false, false) != platform::kErrorSuccess) return true;
+    err = key.ReadBinary(kSysDataValue, bytes, capacity);
+    if (err != platform::kErrorSuccess) bytes.clear();
+  }
   if (err == platform::kErrorMoreData || err == platform::kErrorInvalidDatatype) {
     platform::ShowMessageBox(kApplicationTitle, kSysDataTypeError, platform::MessageBoxIcon::kError);
     return false;
   }
-  if (err != platform::kErrorSuccess) return true;
+  return true;
+}
+
+bool ReadServiceRecord(std::size_t capacity) {
+  std::vector<std::uint8_t> bytes;
+  if (!ServiceAnswer({}, capacity, bytes)) return false;
+  ApplyServiceRecord(bytes);
+  return true;
+}
+
+void ApplyServiceRecord(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
   ReadSysData(DiskList, bytes);
   // The service sends raw readings: each temperature the value carried gets
   // its correction once.
@@ -290,7 +324,28 @@ bool ReadServiceRecord(std::size_t capacity) {
       Renewed()[i] = true;
     }
   }
-  return true;
+}
+
+void MergeServiceRefresh(std::span<const std::uint8_t> bytes) {
+  SysData renewed;
+  ReadSysData(renewed, bytes);
+  // Only the positions whose temperature and texts the bytes carry can be matched.
+  std::size_t carried = 0;
+  while (carried < renewed.DiskCount && bytes.size() >= kSysDataFirmwareOffset + 9 * (carried + 1)) ++carried;
+  std::array<bool, kMaxDisks> taken{};
+  const std::size_t own = DiskList.DiskCount < kMaxDisks ? DiskList.DiskCount : kMaxDisks;
+  for (std::size_t k = 0; k < own; ++k) {
+    for (std::size_t j = 0; j < carried; ++j) {
+      if (taken[j] || renewed.DiskModel[j].Text() != DiskList.DiskModel[k].Text() ||
+          renewed.DiskSerial[j].Text() != DiskList.DiskSerial[k].Text() ||
+          renewed.DiskFirmware[j].Text() != DiskList.DiskFirmware[k].Text()) {
+        continue;
+      }
+      taken[j] = true;
+      DiskList.DiskTemp[k] = Corrected(renewed.DiskTemp[j], k);
+      break;
+    }
+  }
 }
 
 std::uint8_t StaleDiskPositions() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "smart/disklist.h"
 #include "smartcmd/service_codes.h"
@@ -47,6 +49,20 @@ void CloseSmart();
 // the value carried. A missing key or value reads nothing (true). A value too
 // long or not binary is refused with an error box; DiskList stays (false).
 bool ReadServiceRecord(std::size_t capacity);
+
+// The service's answer to one request: the bytes it handed to this call when
+// there are any, else the registry value as ReadServiceRecord reads it. False,
+// with the error box, for an answer longer than capacity or not binary.
+bool ServiceAnswer(const std::vector<std::uint8_t>& handed, std::size_t capacity,
+                   std::vector<std::uint8_t>& bytes);
+// A scan's answer into DiskList: every field it carries, each temperature corrected.
+void ApplyServiceRecord(std::span<const std::uint8_t> bytes);
+// A refresh's answer: the positions of the monitor's own scan stay as they are.
+// Each row takes the temperature of the answer's disk with the same model,
+// serial number and firmware, wherever the service lists it now (another
+// caller's scan may have moved or dropped disks); a row whose disk the answer
+// does not carry keeps its last value.
+void MergeServiceRefresh(std::span<const std::uint8_t> bytes);
 
 // The handles kept, for the window's shutdown and for tests.
 bool ServiceHandleKept();

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -341,7 +342,13 @@ TEST_F(ServiceProcessTest, GarbageOnTheSocketLeavesItRunning) {
       std::vector<std::uint8_t>(4096, 0x41),    // far too long
       {request.begin(), request.begin() + 15},  // one byte short
   };
-  request[4] = 9;  // an unknown version
+  std::vector<std::uint8_t> longer(request.begin(), request.end());
+  longer.push_back(0);
+  garbage.push_back(longer);  // 17 bytes
+  longer.resize(16);
+  longer.insert(longer.end(), request.begin(), request.end());
+  garbage.push_back(longer);  // two requests in one write
+  request[4] = 9;             // an unknown version
   garbage.emplace_back(request.begin(), request.end());
   for (const auto& bytes : garbage) {
     const int fd = ConnectToService();
@@ -403,6 +410,138 @@ TEST_F(ServiceProcessTest, TheManagersLifecycleErrors) {
   pid_ = 0;
   EXPECT_FALSE(scm.OpenService(kSvc, kServiceQueryStatus).IsOpen());
   EXPECT_EQ(GetLastError(), kErrorServiceDoesNotExist);
+}
+
+// In a child process as the given user (root's test only): the child's exit code.
+int RunAsUser(uid_t uid, const std::function<int()>& fn) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(120);
+    ::_exit(fn());
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+constexpr uid_t kHostileUid = 64001;
+constexpr uid_t kOtherUid = 64002;
+
+TEST_F(ServiceProcessTest, HostileConnectionsOfOneUserLeaveAnothersRefreshQuick) {
+  if (::geteuid() != 0) GTEST_SKIP() << "two users need root to become them";
+  Board(R"([{"drive": 0, "model": "LOADED", "temperature": 40}])");
+  InstallAndStart();
+  ASSERT_EQ(Send(234), kErrorSuccess);
+  // The hostile user: 100 connections at once, silent or sending a byte now and then.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t hostile = ::fork();
+  ASSERT_GE(hostile, 0);
+  if (hostile == 0) {
+    ::close(ready[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kHostileUid) != 0 || ::setuid(kHostileUid) != 0)
+      ::_exit(120);
+    std::vector<int> fds;
+    for (int i = 0; i < 100; ++i) {
+      const int fd = ConnectToService();
+      if (fd >= 0) fds.push_back(fd);
+    }
+    const char go = 'G';
+    [[maybe_unused]] const ssize_t w = ::write(ready[1], &go, 1);
+    // At most 4 seconds of trickling, then gone.
+    for (int round = 0; round < 20; ++round) {
+      for (std::size_t i = 0; i < fds.size(); i += 2) {
+        const std::uint8_t b = 0x43;
+        ::send(fds[i], &b, 1, MSG_NOSIGNAL);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char go = 0;
+  ASSERT_EQ(::read(ready[0], &go, 1), 1);
+  ::close(ready[0]);
+
+  // Another user's status query and refresh, as the monitor makes them, timed.
+  const int refresh = RunAsUser(kOtherUid, [] {
+    ServiceManager scm;
+    if (!scm.Open(kScManagerConnect)) return 10;
+    ServiceHandle svc = scm.OpenService(kSvc, kServiceQueryStatus | kServiceUserDefinedControl);
+    if (!svc.IsOpen()) return 11;
+    for (int i = 0; i < 5; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      ServiceStatus status;
+      if (!svc.QueryStatus(status) || status.dwCurrentState != kServiceRunning) return 12;
+      std::vector<std::uint8_t> answer;
+      if (!svc.Control(235, status, &answer) || answer.size() != kSysDataRefreshLength) return 13;
+      const auto took = std::chrono::steady_clock::now() - start;
+      std::fprintf(
+          stderr, "status and refresh under load: %lld ms\n",
+          static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+      if (took >= std::chrono::seconds(1)) return 14;
+    }
+    return 0;
+  });
+  EXPECT_EQ(refresh, 0);
+  ::kill(hostile, SIGKILL);
+  WaitForExit(hostile, 5000);
+  EXPECT_TRUE(StillRunning());
+}
+
+TEST_F(ServiceProcessTest, AStatusQueryThatTimesOutIsAnErrorNotStopped) {
+  const RunResult installed = Run({"/install", "/silent"});
+  ASSERT_EQ(installed.exit, 0);
+  // Something listens on the service's socket and never answers.
+  std::filesystem::create_directories(svcwire::ServicesFolder());
+  const std::string path = svcwire::SocketPath(kSvc);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  ServiceManager scm;
+  ASSERT_TRUE(scm.Open(kScManagerConnect));
+  ServiceHandle svc = scm.OpenService(kSvc, kServiceQueryStatus | kServiceUserDefinedControl);
+  ServiceStatus status;
+  EXPECT_FALSE(svc.QueryStatus(status));
+  EXPECT_EQ(GetLastError(), kErrorServiceRequestTimeout);
+  svc.SetTimeoutMs(300);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(svc.Control(235, status));
+  EXPECT_EQ(GetLastError(), kErrorServiceRequestTimeout);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ::close(silent);
+  ::unlink(path.c_str());
+  EXPECT_TRUE(svc.QueryStatus(status));
+  EXPECT_EQ(status.dwCurrentState, kServiceStopped) << "nothing listens: stopped";
+}
+
+TEST_F(ServiceProcessTest, ARecordDeletedWhileRunningGoesWhenTheServiceEndsHoweverItEnds) {
+  Board("[]");
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+    InstallAndStart();
+    ASSERT_EQ(Run({"/uninstall", "/silent"}).exit, 0);  // marked: it still runs
+    ServiceManager scm;
+    ASSERT_TRUE(scm.Open(kScManagerConnect | kScManagerCreateService));
+    ASSERT_TRUE(scm.OpenService(kSvc, kServiceQueryStatus).IsOpen());
+    ASSERT_EQ(::kill(pid_, signal), 0);
+    ASSERT_TRUE(WaitForExit(pid_, 5000));
+    pid_ = 0;
+    // SIGTERM: the service removes it itself; SIGKILL: the next manager call does.
+    RegistryKey key;
+    const bool left = key.Open(std::string(kServicesKey) + "\\corvanesvc", false, false) == kErrorSuccess;
+    key.Close();
+    EXPECT_EQ(left, signal == SIGKILL);
+    EXPECT_FALSE(scm.OpenService(kSvc, kServiceQueryStatus).IsOpen());
+    EXPECT_EQ(GetLastError(), kErrorServiceDoesNotExist);
+    EXPECT_NE(key.Open(std::string(kServicesKey) + "\\corvanesvc", false, false), kErrorSuccess);
+    EXPECT_EQ(Run({"/install", "/silent"}).exit, 0) << "installs again";
+    ASSERT_EQ(Run({"/uninstall", "/silent"}).exit, 0);
+  }
 }
 
 }  // namespace

@@ -74,4 +74,35 @@ TEST_F(SmartServiceTest, BeepAndOtherCodesLeaveTheRegistryAlone) {
   EXPECT_EQ(service_.record().DriveCount, 0);
 }
 
+Tcorvanesvc::Clock::time_point g_now{};
+
+TEST_F(SmartServiceTest, AUserReachesTheDisksOncePerIntervalAndIsAnsweredFromTheRecordMeanwhile) {
+  Board(R"([{"drive": 0, "model": "M", "temperature": [40, 44, 48, 52, 56]}])");
+  service_.SetClock([] { return g_now; });
+  const auto temp = [](const std::vector<std::uint8_t>& bytes) {
+    SysData rec;
+    ReadSysData(rec, bytes);
+    return rec.DiskTemp[0];
+  };
+  constexpr std::uint32_t kUser = 1000;
+  std::vector<std::uint8_t> answer = service_.Control(kSmartServiceScan, kUser);
+  ASSERT_EQ(answer.size(), kSysDataScanLength);
+  EXPECT_EQ(temp(answer), 40);
+  // Too soon: the record as it stands, written again, no disk read.
+  answer = service_.Control(kSmartServiceScan, kUser);
+  EXPECT_EQ(answer.size(), kSysDataScanLength);
+  EXPECT_EQ(temp(answer), 40);
+  EXPECT_EQ(Value(), answer);
+  // Refreshes have an interval of their own, and each user has his.
+  EXPECT_EQ(temp(service_.Control(kSmartServiceRefresh, kUser)), 44);
+  EXPECT_EQ(temp(service_.Control(kSmartServiceRefresh, kUser)), 44);
+  EXPECT_EQ(temp(service_.Control(kSmartServiceRefresh, kUser + 1)), 48);
+  g_now += Tcorvanesvc::kRefreshInterval;
+  EXPECT_EQ(temp(service_.Control(kSmartServiceRefresh, kUser)), 52);
+  // Root is not limited.
+  EXPECT_EQ(temp(service_.Control(kSmartServiceScan, 0)), 56);
+  g_now += Tcorvanesvc::kScanInterval;
+  EXPECT_EQ(service_.Control(kSmartServiceScan, kUser).size(), kSysDataScanLength);
+}
+
 }  // namespace

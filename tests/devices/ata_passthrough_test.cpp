@@ -117,15 +117,22 @@ TEST(AtaPassThrough, SmartRequestsBecomeAtaCommandsAndASleepingDiskIsNotWoken) {
     EXPECT_EQ(ServeSmartRequest(sleeping, kSmartRcvDriveData, SmartRequest(0xD0, 0xB0), out, returned),
               kErrorNotReady);
     ASSERT_EQ(sleeping.sent.size(), 1u) << "only the power mode was asked";
-    // IDENTIFY and ENABLE go through without the check.
+    // A scan's IDENTIFY and ENABLE do not wake it either.
     EXPECT_EQ(ServeSmartRequest(sleeping, kSmartRcvDriveData, SmartRequest(0, 0xEC), out, returned),
-              kErrorSuccess);
+              kErrorNotReady);
     EXPECT_EQ(ServeSmartRequest(sleeping, kSmartSendDriveCommand, SmartRequest(0xD8, 0xB0),
                                 std::span(out.data(), 16), returned),
-              kErrorSuccess);
-    EXPECT_EQ(returned, 16u);
-    EXPECT_EQ(sleeping.sent.back()[1], 0x06) << "ENABLE is a non-data command";
+              kErrorNotReady);
+    ASSERT_EQ(sleeping.sent.size(), 3u);
+    for (const Cdb& cdb : sleeping.sent) EXPECT_EQ(cdb[14], kAtaCheckPowerMode);
   }
+  FakeDisk awakeToo(0xFF);
+  EXPECT_EQ(ServeSmartRequest(awakeToo, kSmartSendDriveCommand, SmartRequest(0xD8, 0xB0),
+                              std::span(out.data(), 16), returned),
+            kErrorSuccess);
+  EXPECT_EQ(returned, 16u);
+  ASSERT_EQ(awakeToo.sent.size(), 2u);
+  EXPECT_EQ(awakeToo.sent[1][1], 0x06) << "ENABLE is a non-data command";
 }
 
 TEST(AtaPassThrough, OnlyTheThreeCommandsReachTheDisk) {

@@ -2,6 +2,7 @@
 // fixed waits recorded instead of slept.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -106,6 +107,10 @@ TEST_F(DriverInstallTest, FreshInstallRegistersStartsAndFlagsTheBootDriver) {
   EXPECT_TRUE(SvcFlag(&svc));
   EXPECT_EQ(svc, 1u);
   EXPECT_THAT(waits_, ElementsAre(1000u));
+  // The bus-lock folder, for the users who start the monitor later.
+  struct stat st {};
+  ASSERT_EQ(::stat(root_.File("mutex").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 01777u);
 }
 
 TEST_F(DriverInstallTest, ExistingDriverIsStartedNotFlaggedAndSurvivesRemoval) {

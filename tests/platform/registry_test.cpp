@@ -1,5 +1,8 @@
 #include "platform/registry.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -159,13 +162,78 @@ TEST_F(RegistryTest, UserWithoutWriteRightsIsDeniedButMayRead) {
 
 TEST_F(RegistryTest, DeleteKeyTreeRemovesSubkeysAndValues) {
   RegistryKey key;
-  ASSERT_EQ(key.Open("SYSTEM\\CurrentControlSet\\Services\\corvanesvc\\Parameters", true, true), kErrorSuccess);
+  ASSERT_EQ(key.Open("SYSTEM\\CurrentControlSet\\Services\\corvanesvc\\Parameters", true, true),
+            kErrorSuccess);
   ASSERT_EQ(key.WriteDword("Start", 2), kErrorSuccess);
   EXPECT_EQ(DeleteKeyTree("system\\currentcontrolset\\services\\CORVANESVC"), kErrorSuccess);
   EXPECT_EQ(key.Open("SYSTEM\\CurrentControlSet\\Services\\corvanesvc", false, false), kErrorFileNotFound);
   EXPECT_EQ(key.Open("SYSTEM\\CurrentControlSet\\Services", false, false), kErrorSuccess);
   EXPECT_EQ(DeleteKeyTree("SYSTEM\\Nothing"), kErrorFileNotFound);
   EXPECT_EQ(DeleteKeyTree("\\"), kErrorAccessDenied);
+}
+
+TEST_F(RegistryTest, FoldersAndValuesGetTheirModesWhateverTheUmask) {
+  const mode_t old = ::umask(077);
+  platform::RegistryKey key;
+  const platform::WinError opened = key.Open("Fresh\\Key", true, true);
+  const platform::WinError written = opened == platform::kErrorSuccess ? key.WriteDword("V", 1) : opened;
+  const bool made = platform::MakeSharedFolder(root_.File("system/drivers"));
+  ::umask(old);
+  ASSERT_EQ(written, platform::kErrorSuccess);
+  ASSERT_TRUE(made);
+  const auto mode = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  for (const std::string& folder :
+       {platform::RegistryFolder(), platform::RegistryFolder() + "/Fresh",
+        platform::RegistryFolder() + "/Fresh/Key", root_.File("system"), root_.File("system/drivers")}) {
+    EXPECT_EQ(mode(folder), 0755u) << folder;
+  }
+  EXPECT_EQ(mode(platform::RegistryFolder() + "/Fresh/Key/V"), 0644u);
+}
+
+TEST_F(RegistryTest, RootRefusesWhatAnotherUserCanChangeAndSaysWhere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root refuses";
+  const std::string record = "SYSTEM\\CurrentControlSet\\Services\\corvanesvc";
+  {
+    platform::RegistryKey key;
+    ASSERT_EQ(key.Open(record, true, true), platform::kErrorSuccess);
+    ASSERT_EQ(key.WriteString("ImagePath", "/bin/true"), platform::kErrorSuccess);
+  }
+  const std::string services = platform::RegistryFolder() + "/SYSTEM/CurrentControlSet/Services";
+  struct Case {
+    std::string place;
+    bool chownIt;  // else: writable by everyone
+  };
+  const Case cases[] = {
+      {services, false},
+      {services + "/corvanesvc", true},
+      {services + "/corvanesvc/ImagePath", false},
+      {platform::RegistryFolder(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    struct stat before {};
+    ASSERT_EQ(::stat(c.place.c_str(), &before), 0);
+    if (c.chownIt) {
+      ASSERT_EQ(::chown(c.place.c_str(), 65534, 65534), 0);
+    } else {
+      ASSERT_EQ(::chmod(c.place.c_str(), before.st_mode | 0022), 0);
+    }
+    testing::internal::CaptureStderr();
+    platform::RegistryKey key;
+    std::string image;
+    platform::WinError err = key.Open(record, false, false);
+    if (err == platform::kErrorSuccess) err = key.ReadString("ImagePath", image);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, platform::kErrorAccessDenied);
+    EXPECT_NE(said.find(c.place), std::string::npos) << said;
+    ASSERT_EQ(::chown(c.place.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(c.place.c_str(), before.st_mode & 07777), 0);
+    ASSERT_EQ(key.Open(record, false, false), platform::kErrorSuccess);
+    EXPECT_EQ(key.ReadString("ImagePath", image), platform::kErrorSuccess);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "settings/log.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -84,6 +85,26 @@ TEST(LogHexTest, TwoUpperCaseDigits) {
   EXPECT_EQ(Hex2(0x5c), "5C");
   EXPECT_EQ(Hex2(0x3), "03");
   EXPECT_EQ(Hex2(0x1A3), "A3");
+}
+
+TEST_F(LogTest, TheTraceNeverFollowsALinkNorTakesAnotherOwnersFile) {
+  DebugMode = true;
+  const std::string victim = install_.File("victim.txt");
+  WriteFileBytes(victim, {'K', 'E', 'E', 'P'});
+  ASSERT_EQ(::symlink(victim.c_str(), LogFile().c_str()), 0);
+  LogOpen();
+  LogWrite("Search start...");
+  LogClose();
+  EXPECT_EQ(ReadFileText(victim), "KEEP");
+
+  if (::geteuid() != 0) return;
+  ASSERT_EQ(::unlink(LogFile().c_str()), 0);
+  WriteFileBytes(LogFile(), {'T', 'H', 'E', 'I', 'R', 'S'});
+  ASSERT_EQ(::chown(LogFile().c_str(), 65534, 65534), 0);
+  LogOpen();
+  LogWrite("Search start...");
+  LogClose();
+  EXPECT_EQ(ReadFileText(LogFile()), "THEIRS");
 }
 
 }  // namespace

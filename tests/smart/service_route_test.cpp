@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -254,6 +255,47 @@ TEST_F(ServiceRoute, AServiceStoppedAfterStartUp) {
   stopper.join();
   for (int fd : {toParent[0], toChild[0], toChild[1]}) ::close(fd);
   EXPECT_EQ(failures, "");
+}
+
+TEST_F(ServiceRoute, EachRefreshGetsItsOwnAnswerWhileAnotherCallerScans) {
+  Install();
+  Start();
+  Param.Slots[kSlotHd0].Correction = 2.0f;
+  // Another caller asks for scans without a pause for as long as the monitor runs.
+  std::atomic<bool> done{false};
+  std::atomic<int> scans{0};
+  std::thread other([&] {
+    while (!done.load()) {
+      platform::ServiceStatus status;
+      if (platform::SendServiceControl(kSmartServiceName, kSmartServiceScan, status) ==
+          platform::kErrorSuccess)
+        ++scans;
+    }
+  });
+  const std::string failures = RunMonitor([](ChildChecks& c) {
+    std::vector<std::string> boxes;
+    platform::SetMessageBoxPresenter([&boxes](std::string_view, std::string_view text,
+                                              platform::MessageBoxIcon) { boxes.emplace_back(text); });
+    c.Expect(InitSmart(InstallDir) && ScanDisks(), "start-up on the service route");
+    c.Expect(DiskList.DiskCount == 2 && DiskList.DiskModel[1].Text() == "DISK-TWO", "the monitor's own scan");
+    for (int tick = 0; tick < 30; ++tick) {
+      c.Expect(RefreshDisks(), "refresh " + std::to_string(tick));
+      const std::int32_t t0 = DiskList.DiskTemp[0];
+      const std::int32_t t1 = DiskList.DiskTemp[1];
+      c.Expect((t0 == 43 || t0 == 44) && (t1 == 45 || t1 == 49),
+               "tick " + std::to_string(tick) + ": " + std::to_string(t0) + ", " + std::to_string(t1));
+      c.Expect(DiskList.DiskCount == 2 && DiskList.DriveCount == 2 && DiskList.DriveNumber[1] == 2,
+               "positions stay");
+      // The service answers a user's refreshes from its record between its
+      // visits to the disks; the user's own answer arrives either way.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    c.Expect(boxes.empty(), "no error box: " + (boxes.empty() ? std::string() : boxes[0]));
+  });
+  done = true;
+  other.join();
+  EXPECT_EQ(failures, "");
+  EXPECT_GT(scans.load(), 10);
 }
 
 }  // namespace

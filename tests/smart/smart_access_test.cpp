@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "emulator/disks.h"
@@ -326,6 +327,56 @@ TEST_F(ServiceValue, AMissingValueReadsNothingAndAShortOneOnlyWhatItHolds) {
   EXPECT_EQ(DiskList.DiskTemp[0], 45);
   EXPECT_EQ(DiskList.DiskTemp[1], 0) << "a temperature the value did not carry gets no correction";
   EXPECT_TRUE(messageBoxes_.empty());
+}
+
+// A refresh's answer listing these disks (model, serial, raw temperature) in this order.
+std::vector<std::uint8_t> Listing(
+    const std::vector<std::tuple<const char*, const char*, std::int32_t>>& disks) {
+  SysData rec;
+  rec.DiskCount = static_cast<std::uint8_t>(disks.size());
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    rec.DiskModel[i].Set(std::get<0>(disks[i]));
+    rec.DiskSerial[i].Set(std::get<1>(disks[i]));
+    rec.DiskTemp[i] = std::get<2>(disks[i]);
+  }
+  const auto bytes = SerializeSysData(rec);
+  return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kSysDataRefreshLength)};
+}
+
+TEST_F(ServiceValue, ARowKeepsItsOwnDiskWhateverAnotherCallersScanDidToTheServicesList) {
+  Param.Slots[kSlotHd0 + 1].Correction = 2.0f;
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> answer;
+    std::int32_t row0, row1;
+  };
+  const Case cases[] = {
+      {"both where the scan put them", Listing({{"DISK-A", "SA", 40}, {"DISK-B", "SB", 41}}), 40, 43},
+      {"A gone, B moved up", Listing({{"DISK-B", "SB", 42}}), 30, 44},
+      {"the two swapped", Listing({{"DISK-B", "SB", 45}, {"DISK-A", "SA", 46}}), 46, 47},
+      {"other disks only", Listing({{"DISK-C", "SC", 50}, {"DISK-D", "SD", 51}}), 30, 31},
+      {"A's model with another serial", Listing({{"DISK-A", "SX", 60}}), 30, 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskList = {};
+    DiskList.DiskCount = 2;
+    DiskList.DriveCount = 2;
+    DiskList.DriveNumber[1] = 2;
+    DiskList.DiskModel[0].Set("DISK-A");
+    DiskList.DiskSerial[0].Set("SA");
+    DiskList.DiskModel[1].Set("DISK-B");
+    DiskList.DiskSerial[1].Set("SB");
+    DiskList.DiskTemp[0] = 30;
+    DiskList.DiskTemp[1] = 31;
+    MergeServiceRefresh(c.answer);
+    EXPECT_EQ(DiskList.DiskTemp[0], c.row0);
+    EXPECT_EQ(DiskList.DiskTemp[1], c.row1);
+    EXPECT_EQ(DiskList.DiskCount, 2);
+    EXPECT_EQ(DiskList.DriveCount, 2);
+    EXPECT_EQ(DiskList.DriveNumber[1], 2);
+    EXPECT_EQ(DiskList.DiskModel[0].Text(), "DISK-A");
+  }
 }
 
 }  // namespace
