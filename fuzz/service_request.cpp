@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,18 @@ std::size_t Entries(const char* folder) {
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
   return n;
+}
+
+// The threads of this process once a joined thread is gone: its task can stay
+// listed for a moment while the kernel finishes its exit, so wait a while for
+// the count to come back down; a thread that really stays is still counted.
+std::size_t ThreadsAfterJoin(std::size_t before) {
+  std::size_t now = Entries("/proc/self/task");
+  for (int tries = 0; tries < 200 && now > before; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    now = Entries("/proc/self/task");
+  }
+  return now;
 }
 
 // Sends bytes on a connection of their own and collects what comes back
@@ -203,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dispatcher.join();
   FUZZ_CHECK(result == platform::kErrorSuccess);
   FUZZ_CHECK(!Exchange({}).has_value());  // gone from its socket
-  FUZZ_CHECK(Entries("/proc/self/task") == threads);
+  FUZZ_CHECK(ThreadsAfterJoin(threads) == threads);
   FUZZ_CHECK(Entries("/proc/self/fd") == fds);
   return 0;
 }
