@@ -51,7 +51,7 @@ void Prepare() {
     FUZZ_CHECK(board != nullptr);
     fuzz::InstallMachine(board);
     platform::SetBeepHandler([](unsigned) {});
-    ::setenv("CORVANE_SERVICE_NAME", std::string(kServiceName).c_str(), 1);
+    ::setenv("CORVANE_SERVICE_NAME", std::string(kSmartServiceName).c_str(), 1);
     return true;
   }();
   (void)done;
@@ -87,7 +87,7 @@ std::size_t ThreadsAfterJoin(std::size_t before) {
 // Sends bytes on a connection of their own and collects what comes back
 // until the service hangs up. Empty when the service no longer listens.
 std::optional<std::vector<std::uint8_t>> Exchange(std::span<const std::uint8_t> bytes) {
-  const std::string path = wire::SocketPath(kServiceName);
+  const std::string path = wire::SocketPath(kSmartServiceName);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
@@ -124,9 +124,9 @@ std::uint32_t ExpectedError(std::uint32_t control) {
     case platform::kServiceControlContinue:
     case platform::kServiceControlShutdown:
       return ::geteuid() == 0 ? platform::kErrorSuccess : platform::kErrorAccessDenied;
-    case kServiceScanCode:
-    case kServiceRefreshCode:
-    case kServiceBeepCode:
+    case kSmartServiceScan:
+    case kSmartServiceRefresh:
+    case kSmartServiceBeep:
       return platform::kErrorSuccess;
     default:
       return platform::kErrorInvalidServiceControl;
@@ -165,9 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::setenv("CORVANE_SERVICE_READY_FD", std::to_string(ready[1]).c_str(), 1);
   Tcorvanesvc service;
   platform::ServiceDefinition definition;
-  definition.name = std::string(kServiceName);
-  definition.userCodes = {kServiceScanCode, kServiceRefreshCode, kServiceBeepCode};
-  definition.handler = [&service](std::uint32_t code) { service.Control(code); };
+  definition.name = std::string(kSmartServiceName);
+  definition.userCodes = {kSmartServiceScan, kSmartServiceRefresh, kSmartServiceBeep};
+  definition.handler = [&service](platform::ControlCall& call) {
+    call.answer = service.Control(call.control, call.senderUid);
+  };
   platform::WinError result = platform::kErrorSuccess;
   std::thread dispatcher([&] { result = platform::RunServiceDispatcher(definition); });
   char signal = 0;
