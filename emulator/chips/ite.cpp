@@ -7,7 +7,7 @@
 namespace emulator::chips {
 namespace {
 
-constexpr VoltChannel kVolts[] = {{R(0x28), kVoltA}};
+constexpr VoltChannel kVolts[] = {{R(0x28), kDirect16mV}};
 constexpr TempChannel kTemps[] = {{R(0x29)}, {R(0x2A)}, {R(0x2B)}};
 
 constexpr DivField kFan3Div = [] {

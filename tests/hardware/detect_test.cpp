@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "hardware/chip_model.h"
 #include "hardware/chipkind.h"
 #include "settings/installdir.h"
 #include "settings/log.h"
@@ -326,13 +327,13 @@ TEST(WinbondModelTableTest, EveryListedModel) {
       {0xA1, "W83627EHF", 3, 5, 5, 4}, {0x80, "W83637HF", 3, 7, 3, 3}, {0x31, "AS99127F rev2", 1, 7, 3, 0},
   };
   for (const auto& c : cases) {
-    const WinbondModelInfo* m = FindWinbondModel(c.id);
+    const ChipModel* m = FindWinbondModel(c.id);
     ASSERT_NE(m, nullptr) << c.name;
     EXPECT_EQ(m->name, c.name);
-    EXPECT_EQ(m->temps, c.temps);
-    EXPECT_EQ(m->volts, c.volts);
-    EXPECT_EQ(m->fans, c.fans);
-    EXPECT_EQ(m->pwms, c.pwms);
+    EXPECT_EQ(m->counts.temps, c.temps);
+    EXPECT_EQ(m->counts.volts, c.volts);
+    EXPECT_EQ(m->counts.fans, c.fans);
+    EXPECT_EQ(m->PwmCount(), c.pwms);
     // No default binding names a sensor the model does not offer.
     for (const DefaultBinding& b : m->bindings) {
       const int limit = KindOfSlot(b.slot) == SlotKind::kTemp   ? c.temps

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hardware/chipkind.h"
+#include "hardware/conversions.h"
 #include "tests/hardware/hardware_fixture.h"
 
 namespace {
