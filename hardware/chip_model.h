@@ -73,11 +73,12 @@ struct SensorCounts {
 };
 
 struct ChipModel {
-  std::uint16_t kind = 0;  // ChipEntry.Kind (chipkind.h)
+  std::uint16_t kind = 0;   // ChipEntry.Kind (chipkind.h)
   std::string_view name{};  // ChipEntry.Name
   // Identification as the family's search reads it: vendor word of 0x4F for
-  // Winbond and ASUS, 0x5B for ITE, company id for LM87, manufacturer for LM90;
-  // chip id of 0x58, die revision for LM87 and LM90. 0 where not used.
+  // ASUS, 0x58 for ITE, company id for LM87, manufacturer for LM90; chip id of
+  // 0x58 for ASUS, 0x5B for ITE, die revision for LM87 and LM90. The Winbond
+  // rows' kind is their chip id. 0 where not used.
   std::uint16_t vendor = 0;
   std::uint8_t chipId = 0;
   SensorCounts counts;

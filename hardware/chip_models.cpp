@@ -84,14 +84,16 @@ constexpr DefaultBinding kW83627THFBindings[] = {
     {kSlotCpu, 2},      {kSlotSys, 1},  {kSlotAux, 3},  {kSlotVCoreA, 1}, {kSlot3V3, 2},    {kSlot5V, 3},
     {kSlotMinus12V, 4}, {kSlot5VSB, 5}, {kSlotVBat, 6}, {kSlotCpuFan, 1}, {kSlotSysFan, 2}, {kSlotAuxFan, 3},
 };
+// Sensor 2 is the 3.3 V input (0x23), sensor 3 the 12 V one (0x21).
 constexpr DefaultBinding kW83627EHFBindings[] = {
-    {kSlotCpu, 2},    {kSlotSys, 1},     {kSlotAux, 3},     {kSlotVCoreA, 1}, {kSlot12V, 2},
-    {kSlot3V3, 3},    {kSlot5VSB, 4},    {kSlotVBat, 5},    {kSlotCpuFan, 1}, {kSlotSysFan, 2},
+    {kSlotCpu, 2},    {kSlotSys, 1},     {kSlotAux, 3},     {kSlotVCoreA, 1}, {kSlot3V3, 2},
+    {kSlot12V, 3},    {kSlot5VSB, 4},    {kSlotVBat, 5},    {kSlotCpuFan, 1}, {kSlotSysFan, 2},
     {kSlotAuxFan, 3}, {kSlotCpuFan2, 4}, {kSlotSysFan2, 5},
 };
+// Sensor 2 is a direct input (0x22, 3.3 V), 3 the 5 V one (0x23), 4 the 12 V one (0x21).
 constexpr DefaultBinding kW83637HFBindings[] = {
-    {kSlotCpu, 2},    {kSlotSys, 1},    {kSlotAux, 3},      {kSlotVCoreA, 1}, {kSlot12V, 2},
-    {kSlot3V3, 3},    {kSlot5V, 4},     {kSlotMinus12V, 5}, {kSlot5VSB, 6},   {kSlotVBat, 7},
+    {kSlotCpu, 2},    {kSlotSys, 1},    {kSlotAux, 3},      {kSlotVCoreA, 1}, {kSlot3V3, 2},
+    {kSlot5V, 3},     {kSlot12V, 4},    {kSlotMinus12V, 5}, {kSlot5VSB, 6},   {kSlotVBat, 7},
     {kSlotCpuFan, 1}, {kSlotSysFan, 2}, {kSlotAuxFan, 3},
 };
 
@@ -144,7 +146,7 @@ constexpr FanInput kW83697HFFans[] = {
 constexpr FanInput kW83627EHFFans[] = {{{0x28}, Code(0x47, 4, 0x5D, 5)},
                                        {{0x29}, Code(0x47, 6, 0x5D, 6)},
                                        {{0x2A}, Code(0x4B, 6, 0x5D, 7)},
-                                       {{0x3E}, Code(0x59, 0, 0x4C, 7)},
+                                       {{0x3F}, Code(0x59, 0, 0x4C, 7)},
                                        {Bank5(0x53), Code(0x59, 2, 0x59, 7)}};
 constexpr FanInput kFixedDivisorFans[] = {{{0x28}, {}}, {{0x29}, {}}, {{0x2A}, {}}};
 
@@ -299,7 +301,7 @@ constexpr ChipModel kAsusModels[] = {
      .readout = ReadUnbanked},
 };
 
-// --- ITE (0x12 in register 0x5B, the chip id in 0x58) ---
+// --- ITE (vendor id 0x90 in register 0x58; 0x5B holds 0x12 on the IT8712F) ---
 
 constexpr DefaultBinding kIteBindings[] = {{kSlotCpu, 2},   {kSlotSys, 1},    {kSlotAux, 3},
                                            {kSlotVBat, 1},  {kSlotCpuFan, 1}, {kSlotSysFan, 2},
@@ -309,13 +311,13 @@ constexpr TempInput kIteTemps[] = {{{0x29}}, {{0x2A}}, {{0x2B}}};
 constexpr FanInput kIteFans[] = {{{0x0D}, Code(0x0B, 0, 0, 0, 3)},
                                  {{0x0E}, Code(0x0B, 3, 0, 0, 3)},
                                  {{0x0F}, {.coding = Coding::kEightOrTwo, .reg = 0x0B, .shift = 6}}};
-constexpr std::uint16_t kIteVendor = 0x12;
+constexpr std::uint16_t kIteVendor = 0x90;
 
 constexpr ChipModel kIteModels[] = {
     {.kind = chip_kind::kIte8712F,
      .name = "ITE8712F",
      .vendor = kIteVendor,
-     .chipId = 0x80,
+     .chipId = 0x12,
      .counts = {.temps = 3, .volts = 1, .fans = 3},
      .bindings = kIteBindings,
      .volts = kIteVolts,
@@ -325,7 +327,7 @@ constexpr ChipModel kIteModels[] = {
     {.kind = chip_kind::kIte8705,
      .name = "ITE8705",
      .vendor = kIteVendor,
-     .chipId = 0x90,
+     .chipId = 0x00,  // any value of 0x5B but the IT8712F's
      .counts = {.temps = 3, .volts = 1, .fans = 3},
      .bindings = kIteBindings,
      .volts = kIteVolts,

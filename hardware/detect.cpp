@@ -168,14 +168,17 @@ bool IsaSearch() {
   return result;
 }
 
+// ITE's vendor id in 0x58 makes it an ITE chip; 0x5B tells the IT8712F from the
+// IT8705, which has no id of its own there.
 bool IteSearch() {
   const std::span<const ChipModel> ite = IteModels();
-  if (IsaRead(kIteIdReg) != ite.front().vendor) return false;
-  const int id = IsaRead(kChipIdReg);
+  if (IsaRead(kChipIdReg) != ite.front().vendor) return false;
+  const int id = IsaRead(kIteIdReg);
+  const ChipModel* found = &ite.back();
   for (const ChipModel& m : ite) {
-    if (m.chipId == id) return AddChip(m, kBusIsa, 0);
+    if (m.chipId == id) found = &m;
   }
-  return false;
+  return AddChip(*found, kBusIsa, 0);
 }
 
 bool SmbusChipScan() {

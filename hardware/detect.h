@@ -15,7 +15,7 @@ inline constexpr std::uint8_t kLm75FirstAddress = 0x48;
 inline constexpr std::uint8_t kLm75LastAddress = 0x4F;
 
 // Identification registers: the LM87's company id and die revision, the
-// LM90's manufacturer and die revision, ITE's id (the values are the rows').
+// LM90's manufacturer and die revision, the IT8712F's id (the values are the rows').
 inline constexpr std::uint8_t kLm87CompanyIdReg = 0x3E;
 inline constexpr std::uint8_t kLm87RevisionReg = 0x3F;
 inline constexpr std::uint8_t kLm90ManufacturerReg = 0xFE;
@@ -29,7 +29,7 @@ extern bool WinbondSeen;
 bool DetectChips();
 // Winbond, ASUS AS99127F and ASB100 on the ISA pair 0x295; register 0x4E is restored.
 bool IsaSearch();
-// ITE IT8712F / IT8705 on the ISA pair; no log lines.
+// ITE IT8712F / IT8705 on the ISA pair (ITE's vendor id in 0x58); no log lines.
 bool IteSearch();
 // Adds the listed Winbond model `id` found on `bus` (at `address` on the SMBus).
 bool WinbondModel(std::uint8_t id, std::uint8_t bus, std::uint8_t address);

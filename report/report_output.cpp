@@ -69,6 +69,33 @@ std::optional<SlotValue> ValueOf(std::size_t slot) {
   return std::nullopt;
 }
 
+// A disk's model, serial or firmware as UTF-8 without the blanks the drive pads it with.
+std::string DiskText(const std::string& cp1252) {
+  const std::size_t first = cp1252.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const std::size_t last = cp1252.find_last_not_of(' ');
+  return Cp1252ToUtf8(cp1252.substr(first, last - first + 1));
+}
+
+// Control characters as \xNN (and the backslash doubled), so that a disk's text
+// stays on its line.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", byte);
+      out += buf;
+    } else if (ch == '\\') {
+      out += "\\\\";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 std::string BusName(std::uint8_t bus) {
   return bus == kBusIsa ? "ISA" : bus == kBusSmbus ? "SMBus" : "?";
 }
@@ -110,9 +137,9 @@ std::string ReportText() {
            (c.Bus == kBusIsa ? std::string("0x295") : Hex(c.SmbAddress, 2)) + "\n";
   }
   for (std::size_t k = 0; k < DiskCountShown(); ++k) {
-    out += "Disk " + std::to_string(k) + ": " + Cp1252ToUtf8(DiskList.DiskModel[k].Text()) + ", serial " +
-           Cp1252ToUtf8(DiskList.DiskSerial[k].Text()) + ", firmware " +
-           Cp1252ToUtf8(DiskList.DiskFirmware[k].Text());
+    out += "Disk " + std::to_string(k) + ": " + Escaped(DiskText(DiskList.DiskModel[k].Text())) +
+           ", serial " + Escaped(DiskText(DiskList.DiskSerial[k].Text())) + ", firmware " +
+           Escaped(DiskText(DiskList.DiskFirmware[k].Text()));
     if (const std::optional<int> drive = DriveOf(k)) out += ", PhysicalDrive" + std::to_string(*drive);
     out += "\n";
   }
@@ -170,9 +197,9 @@ json ReportJson() {
   json positions = json::array();
   for (std::size_t k = 0; k < DiskCountShown(); ++k) {
     positions.push_back({{"temp", DiskList.DiskTemp[k]},
-                         {"model", Cp1252ToUtf8(DiskList.DiskModel[k].Text())},
-                         {"serial", Cp1252ToUtf8(DiskList.DiskSerial[k].Text())},
-                         {"firmware", Cp1252ToUtf8(DiskList.DiskFirmware[k].Text())},
+                         {"model", DiskText(DiskList.DiskModel[k].Text())},
+                         {"serial", DiskText(DiskList.DiskSerial[k].Text())},
+                         {"firmware", DiskText(DiskList.DiskFirmware[k].Text())},
                          {"drive", DriveOf(k) ? json(*DriveOf(k)) : json(nullptr)}});
   }
   json disks = {{"count", DiskCountShown()}, {"positions", positions}};

@@ -20,11 +20,12 @@ constexpr FanChannel kFans781[] = {
 // The W83697HF has two fans; a third count register is read with divisor 4.
 constexpr FanChannel kFans697[] = {{R(0x28), kWbFan1Div}, {R(0x29), kWbFan2Div}, {R(0x2A), DivFixed(2)}};
 constexpr FanChannel kFans2[] = {{R(0x28), kWbFan1Div}, {R(0x29), kWbFan2Div}};
+// Fan 4's count is in 0x3F (0x3E holds its low limit).
 constexpr FanChannel kFansEhf[] = {
     {R(0x28), kWbFan1Div},
     {R(0x29), kWbFan2Div},
     {R(0x2A), kWbFan3Div},
-    {R(0x3E), Div3(R(0, 0x59), 0, R(0x4C), 7)},
+    {R(0x3F), Div3(R(0, 0x59), 0, R(0x4C), 7)},
     {R(5, 0x53), Div3(R(0, 0x59), 2, R(0, 0x59), 7)},
 };
 

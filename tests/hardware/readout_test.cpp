@@ -66,7 +66,7 @@ TEST_F(ReadoutTest, RegisterListsOfTheOtherFamilies) {
   const Case cases[] = {
       {chip_kind::kW83627EHF, kBusIsa,
        "W4E=00 R5D W5D=01 R20 R23 R21 W4E=05 R50 R51 R27 W4E=01 R50 W4E=02 R50 W4E=00 "
-       "R47 R5D R4B R59 R4C R28 R29 R2A R3E W4E=05 R53"},
+       "R47 R5D R4B R59 R4C R28 R29 R2A R3F W4E=05 R53"},
       // No bank-5 voltage: the bank switch still happens; no third temperature; no divisor register.
       {chip_kind::kAs99127fIsa, kBusIsa,
        "W4E=00 R5D W5D=01 R20 R22 W4E=05 R27 W4E=01 R50 W4E=00 R28 R29 R2A"},
@@ -244,7 +244,7 @@ TEST_F(ReadoutTest, FanDivisorCodes) {
     chip->Set(0x4C, k.r4C);
     chip->Set(0x0B, k.r0B);
     for (const std::uint8_t r :
-         {std::uint8_t{0x28}, std::uint8_t{0x29}, std::uint8_t{0x2A}, std::uint8_t{0x3E}, std::uint8_t{0x0D},
+         {std::uint8_t{0x28}, std::uint8_t{0x29}, std::uint8_t{0x2A}, std::uint8_t{0x3F}, std::uint8_t{0x0D},
           std::uint8_t{0x0E}, std::uint8_t{0x0F}}) {
       chip->Set(r, 135);
     }
