@@ -73,7 +73,9 @@ void ReadWinbond(ChipEntry& chip, const ChipModel& model) {
   chip.Temps[t + 1] = 0;
   banks.Select(kBank0);
 
+  // The divisor bits of 0x5D are those read above: the register is read once.
   RegisterCache regs(chip);
+  regs.Put(kConfigReg, config);
   ReadFans(chip, model, banks, regs);
 }
 
