@@ -21,6 +21,13 @@ inline std::int32_t DivisorOfCode(unsigned code) {
   return std::int32_t{1} << (code & 7u);
 }
 
+// 1350000 / (count * divisor) rounded up; 0 for counts 0 and 255.
+std::int32_t FanRpm(std::int32_t count, std::int32_t divisor);
+
+// The LM75 temperature on the monitor's scale from its signed register byte t:
+// the smallest integer not below t * 30 / 43 + 25.
+std::int32_t Lm75Celsius(std::int32_t t);
+
 // A voltage formula: ((r * step - sub) / factor or * factor) + add, negated when
 // asked. The neutral parts (sub 0, factor 1, add 0) leave the value unchanged to
 // the last bit, so each formula computes exactly what its own expression would.
@@ -35,6 +42,10 @@ struct VoltFormula {
 
 inline constexpr VoltFormula Scaled(double step, double divisor = 1.0) {
   return {step, 0.0, divisor, false, 0.0, false};
+}
+// r * step * factor, negated when asked.
+inline constexpr VoltFormula Times(double step, double factor, bool negate = false) {
+  return {step, 0.0, factor, true, 0.0, negate};
 }
 
 // Volts from a raw register value, computed in double.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "hardware/bus_lock.h"
+#include "hardware/chip_model.h"
 #include "hardware/chipkind.h"
 #include "hardware/portio.h"
 #include "hardware/smbus.h"
@@ -14,50 +15,16 @@ bool WinbondSeen = false;
 
 namespace {
 
-// Counts offered to the user: temperatures, voltages, fans, PWM outputs.
-struct Counts {
-  std::uint8_t temps, volts, fans, pwms;
-};
-constexpr Counts kAsusCounts = {1, 7, 3, 0};
-constexpr Counts kIteCounts = {3, 1, 3, 0};
-constexpr Counts kUnknownCounts = {3, 0, 2, 0};
-constexpr Counts kLm87Counts = {2, 3, 2, 0};
-constexpr Counts kLm90Counts = {2, 0, 0, 0};
-constexpr Counts kLm75Counts = {1, 0, 0, 0};
-
-constexpr DefaultBinding kUnknownBindings[] = {
-    {kSlotCpu, 2}, {kSlotSys, 1}, {kSlotAux, 3}, {kSlotCpuFan, 1}, {kSlotSysFan, 2}};
-constexpr DefaultBinding kIteBindings[] = {{kSlotCpu, 2},   {kSlotSys, 1},    {kSlotAux, 3},
-                                           {kSlotVBat, 1},  {kSlotCpuFan, 1}, {kSlotSysFan, 2},
-                                           {kSlotAuxFan, 3}};
-constexpr DefaultBinding kLm87Bindings[] = {{kSlotCpu, 1}, {kSlotSys, 2},    {kSlot2V5, 1},   {kSlot5V, 2},
-                                            {kSlot12V, 3}, {kSlotCpuFan, 1}, {kSlotSysFan, 2}};
-constexpr DefaultBinding kLm90Bindings[] = {{kSlotCpu, 2}, {kSlotSys, 1}};
-
-// The chips at SMBus address 0x2D that answer with chip id 0x31: vendor word,
-// name and kind.
-struct AsusVendor {
-  std::uint16_t vendor;
-  const char* name;
-  std::uint16_t kind;
-};
-constexpr std::uint8_t kAsusChipId = 0x31;
-constexpr AsusVendor kSmbusAsus[] = {
-    {0x5CA3, "AS99127F rev2", chip_kind::kAs99127fRev2},
-    {0x12C3, "AS99127F rev1", chip_kind::kAs99127fRev1},
-    {0x0694, "ASB100", chip_kind::kAsb100},
-};
 constexpr std::uint16_t kWinbondVendor = 0x5CA3;
 constexpr std::uint8_t kVendorHighSelect = 0x80;
 constexpr std::uint8_t kVendorLowSelect = 0x00;
 
-constexpr std::uint8_t kIteIdReg = 0x5B;
-constexpr std::uint8_t kIteVendor = 0x12;
-
-constexpr std::uint8_t kLm90IdRegs[] = {0xFE, 0xFF};
-constexpr std::uint8_t kLm90Ids[] = {0x01, 0x21};
 constexpr std::uint8_t kLm75ValueRegs[] = {0x00, 0x01, 0x02, 0x03};  // any value but 0xFF
 constexpr std::uint8_t kLm75ZeroRegs[] = {0x10, 0x11};               // must read 0x00
+
+const ChipModel& Model(std::uint16_t kind) {
+  return *FindChipModel(kind);
+}
 
 void Bind(std::span<const DefaultBinding> bindings, std::uint8_t chip) {
   for (const DefaultBinding& b : bindings) {
@@ -66,25 +33,29 @@ void Bind(std::span<const DefaultBinding> bindings, std::uint8_t chip) {
   }
 }
 
-// Appends an entry to ChipList with its default bindings; null when the list is
-// already full, in which case nothing is added or bound.
-ChipEntry* AddChip(const std::string& name, std::uint16_t kind, std::uint8_t bus, std::uint8_t address,
-                   const Counts& counts, std::span<const DefaultBinding> bindings) {
+// Appends an entry of the model to ChipList with the given bindings (the
+// model's own by default); false when the list is already full, in which case
+// nothing is added or bound.
+bool AddChip(const ChipModel& model, std::uint8_t bus, std::uint8_t address,
+             std::span<const DefaultBinding> bindings) {
   const std::uint8_t n = ChipList.Count;
-  if (n >= kMaxChips) return nullptr;
+  if (n >= kMaxChips) return false;
   ChipEntry& e = ChipList.Chips[n];
   e = ChipEntry{};
-  e.Name = name.substr(0, kMaxChipName);
-  e.Kind = kind;
+  e.Name = std::string(model.name.substr(0, kMaxChipName));
+  e.Kind = model.kind;
   e.Bus = bus;
   e.SmbAddress = address;
-  e.TempCount = counts.temps;
-  e.VoltCount = counts.volts;
-  e.FanCount = counts.fans;
-  e.PwmCount = counts.pwms;
+  e.TempCount = model.counts.temps;
+  e.VoltCount = model.counts.volts;
+  e.FanCount = model.counts.fans;
+  e.PwmCount = model.PwmCount();
   Bind(bindings, n);
   ChipList.Count = static_cast<std::uint8_t>(n + 1);
-  return &e;
+  return true;
+}
+bool AddChip(const ChipModel& model, std::uint8_t bus, std::uint8_t address) {
+  return AddChip(model, bus, address, model.bindings);
 }
 
 int IsaRead(std::uint8_t reg) {
@@ -100,16 +71,15 @@ int IsaVendorByte(std::uint8_t select) {
   return IsaRead(kVendorIdReg);
 }
 
-// ASUS on the ISA pair: vendor bytes high/low, then chip id 0x31.
-bool IsaAsus(std::uint8_t high, std::uint8_t low, const char* searchLine, const char* foundLine,
-             const char* name, std::uint16_t kind) {
+// An ASUS model on the ISA pair: its vendor bytes high and low, then its chip id.
+bool IsaAsus(const ChipModel& model, const char* searchLine, const char* foundLine) {
   LogWrite(searchLine);
-  if (IsaVendorByte(kVendorHighSelect) != high) return false;
-  if (IsaVendorByte(kVendorLowSelect) != low) return false;
+  if (IsaVendorByte(kVendorHighSelect) != model.vendor >> 8) return false;
+  if (IsaVendorByte(kVendorLowSelect) != (model.vendor & 0xFF)) return false;
   const int id = IsaRead(kChipIdReg);
   LogWrite(std::string(foundLine) + Hex2(static_cast<unsigned>(id)));
-  if (id != kAsusChipId) return false;
-  return AddChip(name, kind, kBusIsa, 0, kAsusCounts, As99127fBindings()) != nullptr;
+  if (id != model.chipId) return false;
+  return AddChip(model, kBusIsa, 0);
 }
 
 int SmbRead(std::uint8_t address, std::uint8_t reg) {
@@ -118,15 +88,15 @@ int SmbRead(std::uint8_t address, std::uint8_t reg) {
 
 // The LM87 identification test of one address; any failed read fails it.
 bool IsLm87(std::uint8_t address) {
-  return SmbRead(address, kLm87CompanyIdReg) == kLm87CompanyId &&
-         SmbRead(address, kLm87RevisionReg) == kLm87Revision;
+  const ChipModel& lm87 = Model(chip_kind::kLm87);
+  return SmbRead(address, kLm87CompanyIdReg) == lm87.vendor &&
+         SmbRead(address, kLm87RevisionReg) == lm87.chipId;
 }
 
 bool IsLm90(std::uint8_t address) {
-  for (std::size_t i = 0; i < std::size(kLm90IdRegs); ++i) {
-    if (SmbRead(address, kLm90IdRegs[i]) != kLm90Ids[i]) return false;
-  }
-  return true;
+  const ChipModel& lm90 = Model(chip_kind::kLm90);
+  return SmbRead(address, kLm90ManufacturerReg) == lm90.vendor &&
+         SmbRead(address, kLm90RevisionReg) == lm90.chipId;
 }
 
 // Reads stop at the first register that fails its test (a failed read fails it).
@@ -146,9 +116,7 @@ bool Lm87Scan() {
   for (unsigned a = kLm87FirstAddress; a <= kLm87LastAddress; ++a) {
     const auto address = static_cast<std::uint8_t>(a);
     if (!IsLm87(address)) continue;
-    if (AddChip("LM87", chip_kind::kLm87, kBusSmbus, address, kLm87Counts, kLm87Bindings) != nullptr) {
-      found = true;
-    }
+    if (AddChip(Model(chip_kind::kLm87), kBusSmbus, address)) found = true;
   }
   return found;
 }
@@ -164,14 +132,13 @@ void UnbindChipSlots() {
 
 bool WinbondModel(std::uint8_t id, std::uint8_t bus, std::uint8_t address) {
   LogWrite("Detect Winbond model...");
-  const WinbondModelInfo* model = FindWinbondModel(id);
+  const ChipModel* model = FindWinbondModel(id);
   if (model == nullptr) return false;
   LogWrite("found " + std::string(model->name));
-  const std::uint8_t n = ChipList.Count;
-  if (n >= kMaxChips) return false;
-  for (std::uint8_t k = 0; k < model->pwms && k < kFanControlCount; ++k) Param.FanControl[k].PwmOutput = k;
-  AddChip(std::string(model->name), id, bus, address, {model->temps, model->volts, model->fans, model->pwms},
-          model->bindings);
+  if (ChipList.Count >= kMaxChips) return false;
+  for (std::uint8_t k = 0; k < model->PwmCount() && k < kFanControlCount; ++k)
+    Param.FanControl[k].PwmOutput = k;
+  AddChip(*model, bus, address);
   return true;
 }
 
@@ -194,25 +161,24 @@ bool IsaSearch() {
     }
   }
 
-  if (IsaAsus(0x12, 0xC3, "ISA search asus...", "ISA asus found id=", "AS99127F rev1",
-              chip_kind::kAs99127fRev1)) {
-    result = true;
-  }
-  if (IsaAsus(0x06, 0x94, "ISA search asb...", "ISA asb found id=", "ASB100", chip_kind::kAsb100)) {
-    result = true;
-  }
+  if (IsaAsus(Model(chip_kind::kAs99127fRev1), "ISA search asus...", "ISA asus found id=")) result = true;
+  if (IsaAsus(Model(chip_kind::kAsb100), "ISA search asb...", "ISA asb found id=")) result = true;
 
   IsaWrite(kWinbondBankReg, held);
   return result;
 }
 
+// ITE's vendor id in 0x58 makes it an ITE chip; 0x5B tells the IT8712F from the
+// IT8705, which has no id of its own there.
 bool IteSearch() {
-  if (IsaRead(kIteIdReg) != kIteVendor) return false;
-  const int id = IsaRead(kChipIdReg);
-  const char* name = id == 0x80 ? "ITE8712F" : id == 0x90 ? "ITE8705" : nullptr;
-  if (name == nullptr) return false;
-  return AddChip(name, static_cast<std::uint16_t>(0x4000 | id), kBusIsa, 0, kIteCounts, kIteBindings) !=
-         nullptr;
+  const std::span<const ChipModel> ite = IteModels();
+  if (IsaRead(kChipIdReg) != ite.front().vendor) return false;
+  const int id = IsaRead(kIteIdReg);
+  const ChipModel* found = &ite.back();
+  for (const ChipModel& m : ite) {
+    if (m.chipId == id) found = &m;
+  }
+  return AddChip(*found, kBusIsa, 0);
 }
 
 bool SmbusChipScan() {
@@ -221,21 +187,28 @@ bool SmbusChipScan() {
   int high = -1;
   int low = -1;
   if (SmbusWriteByte(a, kWinbondBankReg, kVendorHighSelect) == 0) high = SmbRead(a, kVendorIdReg);
-  if (high == 0x5C || high == 0x12 || high == 0x06) {
+  // The vendor bytes must each be one of the ASUS vendors' (0x5CA3 is Winbond's as well).
+  const std::span<const ChipModel> asus = AsusModels();
+  const auto vendorByte = [&](int value, int shift) {
+    for (const ChipModel& m : asus) {
+      if (value == ((m.vendor >> shift) & 0xFF)) return true;
+    }
+    return false;
+  };
+  if (vendorByte(high, 8)) {
     if (SmbusWriteByte(a, kWinbondBankReg, kVendorLowSelect) == 0) low = SmbRead(a, kVendorIdReg);
   }
-  if (low == 0xA3 || low == 0xC3 || low == 0x94) {
+  if (vendorByte(low, 0)) {
     const auto vendor = static_cast<std::uint16_t>(high * 256 + low);
     const int id = SmbRead(a, kChipIdReg);
-    if (id >= 0) {
-      if (vendor == kWinbondVendor && id != kAsusChipId) {
-        result = WinbondModel(static_cast<std::uint8_t>(id), kBusSmbus, a);
-      } else if (id == kAsusChipId) {
-        for (const AsusVendor& v : kSmbusAsus) {
-          if (v.vendor != vendor) continue;
-          result = AddChip(v.name, v.kind, kBusSmbus, a, kAsusCounts, As99127fBindings()) != nullptr;
-        }
-      }
+    bool asusId = false;
+    for (const ChipModel& m : asus) {
+      if (id != m.chipId) continue;
+      asusId = true;
+      if (m.vendor == vendor) result = AddChip(m, kBusSmbus, a);
+    }
+    if (id >= 0 && !asusId && vendor == kWinbondVendor) {
+      result = WinbondModel(static_cast<std::uint8_t>(id), kBusSmbus, a);
     }
   }
   if (result) return true;
@@ -244,16 +217,15 @@ bool SmbusChipScan() {
 
 bool LmScan() {
   bool result = false;
-  if (IsLm90(kLm90Address) &&
-      AddChip("LM90", chip_kind::kLm90, kBusSmbus, kLm90Address, kLm90Counts, kLm90Bindings) != nullptr) {
-    result = true;
-  }
+  if (IsLm90(kLm90Address) && AddChip(Model(chip_kind::kLm90), kBusSmbus, kLm90Address)) result = true;
   for (unsigned addr = kLm75FirstAddress; addr <= kLm75LastAddress; ++addr) {
     const auto address = static_cast<std::uint8_t>(addr);
     if (!IsLm75(address)) continue;
-    const SlotIndex slot = Param.Slots[kSlotAux].Chip == kNotBound ? kSlotAux : kSlotCpu;
-    const DefaultBinding binding[] = {{slot, 1}};
-    if (AddChip("LM75", chip_kind::kLm75, kBusSmbus, address, kLm75Counts, binding) != nullptr) result = true;
+    // The row binds Aux; once Aux is bound, the Cpu slot takes the sensor instead.
+    const ChipModel& lm75 = Model(chip_kind::kLm75);
+    DefaultBinding binding = lm75.bindings.front();
+    if (Param.Slots[binding.slot].Chip != kNotBound) binding.slot = kSlotCpu;
+    if (AddChip(lm75, kBusSmbus, address, {&binding, 1})) result = true;
   }
   return result;
 }
@@ -274,7 +246,7 @@ bool DetectChips() {
   }
 
   if (!isaFound && WinbondSeen) {
-    AddChip("Winbond Unknown", chip_kind::kWinbondUnknown, kBusIsa, 0, kUnknownCounts, kUnknownBindings);
+    AddChip(WinbondUnknownModel(), kBusIsa, 0);
     isaFound = true;
   }
 

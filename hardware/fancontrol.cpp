@@ -9,9 +9,10 @@
 
 #include "hardware/binding.h"
 #include "hardware/bus_lock.h"
+#include "hardware/chip_model.h"
+#include "hardware/chip_regs.h"
 #include "hardware/chipkind.h"
 #include "hardware/exit_signals.h"
-#include "hardware/readout.h"
 #include "settings/chiplist.h"
 #include "settings/log.h"
 
@@ -23,18 +24,8 @@ namespace {
 constexpr std::int32_t kDutyTable[] = {0, 10, 20, 31, 40, 50, 61, 70, 80, 90, 100};
 constexpr std::int32_t kRampHalfWidth = 5;
 
-// PWM registers by kind, all in bank 0; 0 marks an output without a register.
+// The most PWM outputs a chip has.
 constexpr std::size_t kMaxPwmOutputs = 4;
-struct PwmRow {
-  std::uint16_t kind;
-  std::array<std::uint8_t, kMaxPwmOutputs> regs;
-};
-constexpr PwmRow kPwmTable[] = {
-    {chip_kind::kW83782D, {0x5A, 0x5B, 0x5E, 0}},  {chip_kind::kW83627THF, {0x01, 0x03, 0x11, 0}},
-    {chip_kind::kW83637HF, {0x01, 0x03, 0x11, 0}}, {chip_kind::kW83627EHF, {0x01, 0x03, 0x11, 0x61}},
-    {chip_kind::kW83627HF, {0x5A, 0x5B, 0, 0}},    {chip_kind::kW83783S, {0x5A, 0x5B, 0, 0}},
-    {chip_kind::kW83697HF, {0x5A, 0x5B, 0, 0}},
-};
 
 constexpr std::uint8_t kBank0 = 0x00;
 
@@ -92,13 +83,9 @@ std::uint8_t PwmByteFromDuty(std::int32_t duty) {
 }
 
 std::optional<std::uint8_t> PwmRegister(std::uint16_t kind, std::uint8_t output) {
-  if (output >= kMaxPwmOutputs) return std::nullopt;
-  for (const PwmRow& row : kPwmTable) {
-    if (row.kind != kind) continue;
-    if (row.regs[output] == 0) return std::nullopt;
-    return row.regs[output];
-  }
-  return std::nullopt;
+  const ChipModel* model = FindChipModel(kind);
+  if (model == nullptr || output >= model->pwms.size() || output >= kMaxPwmOutputs) return std::nullopt;
+  return model->pwms[output];
 }
 
 void SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty) {

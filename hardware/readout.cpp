@@ -3,54 +3,15 @@
 #include <array>
 
 #include "hardware/bus_lock.h"
+#include "hardware/chip_model.h"
 #include "hardware/chipkind.h"
-#include "hardware/portio.h"
-#include "hardware/smbus.h"
-
-int ChipRegRead(const ChipEntry& chip, std::uint8_t reg) {
-  if (chip.Bus == kBusIsa) return IndexedRead(IsaIndexPort, reg);
-  return SmbusReadByte(chip.SmbAddress, reg);
-}
-
-void ChipRegWrite(const ChipEntry& chip, std::uint8_t reg, std::uint8_t value) {
-  if (chip.Bus == kBusIsa) {
-    IndexedWrite(IsaIndexPort, reg, value);
-  } else {
-    SmbusWriteByte(chip.SmbAddress, reg, value);
-  }
-}
-
-std::int32_t FanRpm(std::int32_t count, std::int32_t divisor) {
-  if (count == 0 || count == 255 || count < 0 || divisor <= 0) return 0;
-  const std::int64_t denominator = std::int64_t{count} * divisor;
-  return static_cast<std::int32_t>((1350000 + denominator - 1) / denominator);
-}
 
 namespace {
 
-using Readout = void (*)(ChipEntry&);
-
-Readout ReadoutOfKind(std::uint16_t kind) {
-  using namespace chip_kind;
-  if (kind < kWinbondUnknown) return ReadWinbond;
-  switch (kind) {
-    case kWinbondUnknown:
-      return ReadWinbondBasic;
-    case kLm90:
-    case kLm75:
-      return ReadLm;
-    case kIte8712F:
-    case kIte8705:
-      return ReadIte;
-    case kAs99127fRev1:
-    case kAsb100:
-    case kAs99127fRev2:
-      return ReadAsus;
-    case kLm87:
-      return ReadLm87;
-    default:
-      return nullptr;
-  }
+// Any other Winbond id reads as the AS99127F that answers like a Winbond chip.
+const ChipModel* ModelOfKind(std::uint16_t kind) {
+  if (const ChipModel* m = FindChipModel(kind)) return m;
+  return kind < chip_kind::kWinbondUnknown ? FindChipModel(chip_kind::kAs99127fIsa) : nullptr;
 }
 
 }  // namespace
@@ -67,11 +28,11 @@ std::array<bool, kMaxChips>& Skipped() {
 void ChipReadout(std::size_t index) {
   if (index >= ChipList.Count || index >= kMaxChips) return;
   ChipEntry& chip = ChipList.Chips[index];
-  const Readout readout = ReadoutOfKind(chip.Kind);
+  const ChipModel* model = ModelOfKind(chip.Kind);
   BusLock lock(chip);
   Skipped()[index] = !lock.owned();
-  if (!lock.owned() || readout == nullptr) return;
-  readout(chip);
+  if (!lock.owned() || model == nullptr) return;
+  model->readout(chip, *model);
 }
 
 bool ChipReadoutSkipped(std::size_t index) {

@@ -72,7 +72,7 @@ bool ClearStatus() {
 // Start, the fixed pause, the wait for the host, then the status check.
 bool RunTransaction() {
   Out(kHostControl, static_cast<std::uint8_t>(In(kHostControl) | kControlStart));
-  platform::SleepMs(kTransactionSleepMs);
+  platform::SleepMsPrecise(kTransactionSleepMs);
   if (!SmbusWaitIdle()) return false;
   const std::uint8_t status = In(kHostStatus);
   Out(kHostStatus, status);

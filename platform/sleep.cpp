@@ -1,5 +1,7 @@
 #include "platform/sleep.h"
 
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <ctime>
 
@@ -23,6 +25,16 @@ void SleepMs(unsigned ms) {
   // A signal cuts nanosleep short; go on with what is left so the lower bound holds.
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
+}
+
+void SleepMsPrecise(unsigned ms) {
+  // The default slack (50 us) lets the kernel wake a thread that much later to
+  // batch wake-ups. The thread keeps the least slack from its first precise
+  // sleep on: its other timers lose only that batching, and each later sleep
+  // costs no extra system call.
+  thread_local const bool lowered = ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+  static_cast<void>(lowered);
+  SleepMs(ms);
 }
 
 void SetSleepHandler(std::function<void(unsigned ms)> handler) {

@@ -120,9 +120,9 @@ std::string PrometheusExposition(const ExporterStats& stats) {
     const std::optional<int> drive = DriveOf(k);
     diskInfo.Add({{"disk", std::to_string(k)},
                   {"drive", drive ? std::to_string(*drive) : std::string()},
-                  {"model", Utf8(DiskList.DiskModel[k].Text())},
-                  {"serial", Utf8(DiskList.DiskSerial[k].Text())},
-                  {"firmware", Utf8(DiskList.DiskFirmware[k].Text())}},
+                  {"model", DiskText(DiskList.DiskModel[k].Text())},
+                  {"serial", DiskText(DiskList.DiskSerial[k].Text())},
+                  {"firmware", DiskText(DiskList.DiskFirmware[k].Text())}},
                  "1");
   }
 

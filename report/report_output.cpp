@@ -1,6 +1,7 @@
 #include "report/report_output.h"
 
 #include <array>
+#include <cstdio>
 #include <optional>
 
 #include "display/value_text.h"
@@ -12,6 +13,25 @@
 namespace {
 
 using nlohmann::json;
+
+// Control characters as \xNN (and the backslash doubled), so that a disk's text
+// stays on its line.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", byte);
+      out += buf;
+    } else if (ch == '\\') {
+      out += "\\\\";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
 
 // The rows of the window that the report prints: temperatures, disks, fans, voltages.
 constexpr std::array<std::size_t, 27> kRowOrder = {
@@ -31,9 +51,9 @@ std::string ReportText() {
         "Chip " + std::to_string(i) + ": " + c.Name + " on " + BusName(c.Bus) + " " + ChipAddress(i) + "\n";
   }
   for (std::size_t k = 0; k < DiskCountShown(); ++k) {
-    out += "Disk " + std::to_string(k) + ": " + Cp1252ToUtf8(DiskList.DiskModel[k].Text()) + ", serial " +
-           Cp1252ToUtf8(DiskList.DiskSerial[k].Text()) + ", firmware " +
-           Cp1252ToUtf8(DiskList.DiskFirmware[k].Text());
+    out += "Disk " + std::to_string(k) + ": " + Escaped(DiskText(DiskList.DiskModel[k].Text())) +
+           ", serial " + Escaped(DiskText(DiskList.DiskSerial[k].Text())) + ", firmware " +
+           Escaped(DiskText(DiskList.DiskFirmware[k].Text()));
     if (const std::optional<int> drive = DriveOf(k)) out += ", PhysicalDrive" + std::to_string(*drive);
     out += "\n";
   }
@@ -89,9 +109,9 @@ json ReportJson() {
   json positions = json::array();
   for (std::size_t k = 0; k < DiskCountShown(); ++k) {
     positions.push_back({{"temp", DiskList.DiskTemp[k]},
-                         {"model", Cp1252ToUtf8(DiskList.DiskModel[k].Text())},
-                         {"serial", Cp1252ToUtf8(DiskList.DiskSerial[k].Text())},
-                         {"firmware", Cp1252ToUtf8(DiskList.DiskFirmware[k].Text())},
+                         {"model", DiskText(DiskList.DiskModel[k].Text())},
+                         {"serial", DiskText(DiskList.DiskSerial[k].Text())},
+                         {"firmware", DiskText(DiskList.DiskFirmware[k].Text())},
                          {"drive", DriveOf(k) ? json(*DriveOf(k)) : json(nullptr)}});
   }
   json disks = {{"count", DiskCountShown()}, {"positions", positions}};

@@ -64,6 +64,13 @@ std::optional<int> DriveOf(std::size_t k) {
   return DiskList.DriveNumber[k];
 }
 
+std::string DiskText(const std::string& cp1252) {
+  const std::size_t first = cp1252.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const std::size_t last = cp1252.find_last_not_of(' ');
+  return Cp1252ToUtf8(cp1252.substr(first, last - first + 1));
+}
+
 std::string BusName(std::uint8_t bus) {
   return bus == kBusIsa ? "ISA" : bus == kBusSmbus ? "SMBus" : "?";
 }

@@ -34,6 +34,9 @@ std::size_t DiskCountShown();
 // service's scan value carries the first six only.
 std::optional<int> DriveOf(std::size_t k);
 
+// A disk's model, serial or firmware as UTF-8 without the blanks the drive pads it with.
+std::string DiskText(const std::string& cp1252);
+
 // "ISA", "SMBus", or "?" for a bus byte that is neither.
 std::string BusName(std::uint8_t bus);
 // "0x" and the value in upper-case hexadecimal with at least `digits` digits.

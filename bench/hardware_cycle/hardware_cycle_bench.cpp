@@ -108,3 +108,13 @@ BENCHMARK_CAPTURE(BM_ChipReadout, winbond_lm75_lm90, "winbond-lm75-lm90.json")
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// Every Winbond model on the ISA pair: port operations per readout, four for
+// each register access of the model's list.
+BENCHMARK_CAPTURE(BM_ChipReadout, w83627hf, "w83627hf.json")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ChipReadout, w83782d, "w83782d.json")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ChipReadout, w83783s, "w83783s.json")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ChipReadout, w83697hf, "w83697hf.json")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ChipReadout, w83637hf, "w83637hf.json")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ChipReadout, w83627thf, "w83627thf.json")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ChipReadout, w83627ehf, "w83627ehf.json")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ChipReadout, as99127f_isa, "as99127f-isa.json")->Arg(0)->Unit(benchmark::kMicrosecond);

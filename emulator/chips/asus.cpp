@@ -18,14 +18,14 @@ constexpr Affine Rev2(double k) {
   return {0.016 * k, -3.6 * k + 3.6};
 }
 
-constexpr VoltChannel kVoltsRev1[] = {{R(0x20), kVoltA},    {R(0x21), kVoltA},   {R(0x22), kVoltA},
-                                      {R(0x23), kTimes168}, {R(0x24), kTimes38}, {R(0x25), kNeg397},
+constexpr VoltChannel kVoltsRev1[] = {{R(0x20), kDirect16mV}, {R(0x21), kDirect16mV}, {R(0x22), kDirect16mV},
+                                      {R(0x23), kTimes168},   {R(0x24), kTimes38},    {R(0x25), kNeg397},
                                       {R(0x26), kNeg1503}};
-constexpr VoltChannel kVoltsAsb[] = {{R(0x20), kVoltA},    {R(0x21), kVoltA},   {R(0x22), kVoltA},
-                                     {R(0x23), kTimes168}, {R(0x24), kTimes38}, {R(0x25), kNeg397},
+constexpr VoltChannel kVoltsAsb[] = {{R(0x20), kDirect16mV}, {R(0x21), kDirect16mV}, {R(0x22), kDirect16mV},
+                                     {R(0x23), kTimes168},   {R(0x24), kTimes38},    {R(0x25), kNeg397},
                                      {R(0x26), kNeg166}};
-constexpr VoltChannel kVoltsRev2[] = {{R(0x20), kVoltA},    {R(0x21), kVoltA},   {R(0x22), kVoltA},
-                                      {R(0x23), kTimes168}, {R(0x24), kTimes38}, {R(0x25), Rev2(5.14)},
+constexpr VoltChannel kVoltsRev2[] = {{R(0x20), kDirect16mV}, {R(0x21), kDirect16mV}, {R(0x22), kDirect16mV},
+                                      {R(0x23), kTimes168},   {R(0x24), kTimes38},    {R(0x25), Rev2(5.14)},
                                       {R(0x26), Rev2(3.14)}};
 
 constexpr TempChannel kTemps1[] = {{R(0x27)}};

@@ -2,23 +2,24 @@
 
 #include "emulator/sensor_chip.h"
 
-// Building blocks shared by the chip descriptions: the voltage formulas the
-// monitor applies (value = scale * raw + offset) and the usual divisor fields.
+// Building blocks shared by the chip descriptions: the voltage scales of the
+// inputs (value = scale * raw + offset, named by what they measure) and the
+// usual divisor fields.
 namespace emulator::chips {
 
-inline constexpr Affine kVoltA{0.016, 0};
-inline constexpr Affine kVoltB{0.016 / 0.2631, 0};
-inline constexpr Affine kVoltC{0.016 / 0.5952, 0};
-inline constexpr Affine kVoltD{0.016 / 0.6, 0};
-inline constexpr Affine kVoltE{0.016 / 0.66, 0};
-inline constexpr Affine kVoltF{-0.016 / 0.2876, 0};
-inline constexpr Affine kVoltG{-0.016 / 0.6644, 0};
-inline constexpr Affine kVoltH{0.016 / 0.1945, -2.8998 / 0.1945};
-inline constexpr Affine kVoltI{0.016 / 0.3182, -2.45448 / 0.3182};
-inline constexpr Affine kVoltJ{0.016, -2.8998 - 0.8055};
-inline constexpr Affine kVoltK{0.008, 0};
-inline constexpr Affine kVoltL{0.008 / 0.5, 0};
-inline constexpr Affine kVoltM{0.008 / 0.1515, 0};
+inline constexpr Affine kDirect16mV{0.016, 0};
+inline constexpr Affine k12VRail{0.016 / 0.2631, 0};
+inline constexpr Affine k5VRail{0.016 / 0.5952, 0};
+inline constexpr Affine k5VRailDiv60{0.016 / 0.6, 0};
+inline constexpr Affine k5VStandbyRail{0.016 / 0.66, 0};
+inline constexpr Affine kMinus12VInverting{-0.016 / 0.2876, 0};
+inline constexpr Affine kMinus5VInverting{-0.016 / 0.6644, 0};
+inline constexpr Affine kMinus12VRail{0.016 / 0.1945, -2.8998 / 0.1945};
+inline constexpr Affine kMinus5VRail{0.016 / 0.3182, -2.45448 / 0.3182};
+inline constexpr Affine kMinus12VOffset{0.016, -2.8998 - 0.8055};
+inline constexpr Affine kDirect8mV{0.008, 0};
+inline constexpr Affine kHalfDivider8mV{0.008 / 0.5, 0};
+inline constexpr Affine k12VRail8mV{0.008 / 0.1515, 0};
 
 constexpr RegRef R(std::uint8_t reg) {
   return {0, reg};

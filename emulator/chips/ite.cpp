@@ -1,13 +1,13 @@
 #include "emulator/chips/family.h"
 #include "emulator/chips/formulas.h"
 
-// ITE IT8712F and IT8705 on the ISA pair: 0x12 in register 0x5B, the chip id
-// in 0x58, no banks. One voltage (0x28), temperatures in 0x29..0x2B, fan
-// counts in 0x0D..0x0F with their divisors in 0x0B.
+// ITE IT8712F and IT8705 on the ISA pair: ITE's vendor id 0x90 in register
+// 0x58 on both, 0x12 in 0x5B on the IT8712F and 0x00 on the IT8705; no banks. One voltage (0x28),
+// temperatures in 0x29..0x2B, fan counts in 0x0D..0x0F with their divisors in 0x0B.
 namespace emulator::chips {
 namespace {
 
-constexpr VoltChannel kVolts[] = {{R(0x28), kVoltA}};
+constexpr VoltChannel kVolts[] = {{R(0x28), kDirect16mV}};
 constexpr TempChannel kTemps[] = {{R(0x29)}, {R(0x2A)}, {R(0x2B)}};
 
 constexpr DivField kFan3Div = [] {
@@ -27,8 +27,8 @@ constexpr DivField Div3Bits(std::uint8_t shift) {
 constexpr FanChannel kFans[] = {{R(0x0D), Div3Bits(0)}, {R(0x0E), Div3Bits(3)}, {R(0x0F), kFan3Div}};
 
 // Divisor 2 for every fan.
-constexpr RegInit kInit8712[] = {{R(0x5B), 0x12}, {R(0x58), 0x80}, {R(0x0B), 0x09}};
-constexpr RegInit kInit8705[] = {{R(0x5B), 0x12}, {R(0x58), 0x90}, {R(0x0B), 0x09}};
+constexpr RegInit kInit8712[] = {{R(0x5B), 0x12}, {R(0x58), 0x90}, {R(0x0B), 0x09}};
+constexpr RegInit kInit8705[] = {{R(0x5B), 0x00}, {R(0x58), 0x90}, {R(0x0B), 0x09}};
 
 }  // namespace
 

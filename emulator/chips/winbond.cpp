@@ -20,11 +20,12 @@ constexpr FanChannel kFans781[] = {
 // The W83697HF has two fans; a third count register is read with divisor 4.
 constexpr FanChannel kFans697[] = {{R(0x28), kWbFan1Div}, {R(0x29), kWbFan2Div}, {R(0x2A), DivFixed(2)}};
 constexpr FanChannel kFans2[] = {{R(0x28), kWbFan1Div}, {R(0x29), kWbFan2Div}};
+// Fan 4's count is in 0x3F (0x3E holds its low limit).
 constexpr FanChannel kFansEhf[] = {
     {R(0x28), kWbFan1Div},
     {R(0x29), kWbFan2Div},
     {R(0x2A), kWbFan3Div},
-    {R(0x3E), Div3(R(0, 0x59), 0, R(0x4C), 7)},
+    {R(0x3F), Div3(R(0, 0x59), 0, R(0x4C), 7)},
     {R(5, 0x53), Div3(R(0, 0x59), 2, R(0, 0x59), 7)},
 };
 
@@ -51,27 +52,34 @@ constexpr RegInit kInitThf[] = {Id(0x90), kDiv2Fans12, kDiv2Fan3};
 constexpr RegInit kInitEhf[] = {Id(0xA1), kDiv2Fans12, kDiv2Fan3, kDiv2Fans45};
 constexpr RegInit kInitUnknown[] = {Id(0x70), kDiv2Fans12};
 
-constexpr VoltChannel kVolts781[] = {{R(0x20), kVoltA}, {R(0x21), kVoltA}, {R(0x22), kVoltA},
-                                     {R(0x23), kVoltB}, {R(0x24), kVoltB}, {R(0x25), kVoltF},
-                                     {R(0x26), kVoltG}};
-constexpr VoltChannel kVolts627[] = {{R(0x20), kVoltA}, {R(0x21), kVoltA},    {R(0x22), kVoltA},
-                                     {R(0x23), kVoltC}, {R(0x24), kVoltB},    {R(0x25), kVoltH},
-                                     {R(0x26), kVoltI}, {R(5, 0x50), kVoltE}, {R(5, 0x51), kVoltA}};
-constexpr VoltChannel kVolts782[] = {{R(0x20), kVoltA}, {R(0x21), kVoltA},    {R(0x22), kVoltA},
-                                     {R(0x23), kVoltC}, {R(0x24), kVoltB},    {R(0x25), kVoltH},
-                                     {R(0x26), kVoltI}, {R(5, 0x50), kVoltC}, {R(5, 0x51), kVoltA}};
-constexpr VoltChannel kVolts783[] = {{R(0x20), kVoltA}, {R(0x22), kVoltA}, {R(0x23), kVoltC},
-                                     {R(0x24), kVoltB}, {R(0x25), kVoltH}, {R(0x26), kVoltI}};
-constexpr VoltChannel kVolts697[] = {{R(0x20), kVoltA},    {R(0x22), kVoltA},   {R(0x23), kVoltC},
-                                     {R(0x24), kVoltB},    {R(0x25), kVoltH},   {R(0x26), kVoltI},
-                                     {R(5, 0x50), kVoltE}, {R(5, 0x51), kVoltA}};
-constexpr VoltChannel kVolts637[] = {{R(0x20), kVoltA},   {R(0x22), kVoltA}, {R(0x23), kVoltD},
-                                     {R(0x21), kVoltB},   {R(0x24), kVoltJ}, {R(5, 0x50), kVoltD},
-                                     {R(5, 0x51), kVoltA}};
+constexpr VoltChannel kVolts781[] = {
+    {R(0x20), kDirect16mV}, {R(0x21), kDirect16mV},        {R(0x22), kDirect16mV},      {R(0x23), k12VRail},
+    {R(0x24), k12VRail},    {R(0x25), kMinus12VInverting}, {R(0x26), kMinus5VInverting}};
+constexpr VoltChannel kVolts627[] = {
+    {R(0x20), kDirect16mV},  {R(0x21), kDirect16mV},       {R(0x22), kDirect16mV},
+    {R(0x23), k5VRail},      {R(0x24), k12VRail},          {R(0x25), kMinus12VRail},
+    {R(0x26), kMinus5VRail}, {R(5, 0x50), k5VStandbyRail}, {R(5, 0x51), kDirect16mV}};
+constexpr VoltChannel kVolts782[] = {
+    {R(0x20), kDirect16mV},  {R(0x21), kDirect16mV}, {R(0x22), kDirect16mV},
+    {R(0x23), k5VRail},      {R(0x24), k12VRail},    {R(0x25), kMinus12VRail},
+    {R(0x26), kMinus5VRail}, {R(5, 0x50), k5VRail},  {R(5, 0x51), kDirect16mV}};
+constexpr VoltChannel kVolts783[] = {{R(0x20), kDirect16mV},   {R(0x22), kDirect16mV},
+                                     {R(0x23), k5VRail},       {R(0x24), k12VRail},
+                                     {R(0x25), kMinus12VRail}, {R(0x26), kMinus5VRail}};
+constexpr VoltChannel kVolts697[] = {{R(0x20), kDirect16mV},       {R(0x22), kDirect16mV},
+                                     {R(0x23), k5VRail},           {R(0x24), k12VRail},
+                                     {R(0x25), kMinus12VRail},     {R(0x26), kMinus5VRail},
+                                     {R(5, 0x50), k5VStandbyRail}, {R(5, 0x51), kDirect16mV}};
+constexpr VoltChannel kVolts637[] = {
+    {R(0x20), kDirect16mV},     {R(0x22), kDirect16mV},     {R(0x23), k5VRailDiv60},  {R(0x21), k12VRail},
+    {R(0x24), kMinus12VOffset}, {R(5, 0x50), k5VRailDiv60}, {R(5, 0x51), kDirect16mV}};
 constexpr VoltChannel kVoltsThf[] = {
-    {R(0x20), kVoltA}, {R(0x22), kVoltA}, {R(5, 0x50), kVoltD}, {R(5, 0x51), kVoltA}};
-constexpr VoltChannel kVoltsEhf[] = {
-    {R(0x20), kVoltK}, {R(0x23), kVoltL}, {R(0x21), kVoltM}, {R(5, 0x50), kVoltL}, {R(5, 0x51), kVoltL}};
+    {R(0x20), kDirect16mV}, {R(0x22), kDirect16mV}, {R(5, 0x50), k5VRailDiv60}, {R(5, 0x51), kDirect16mV}};
+constexpr VoltChannel kVoltsEhf[] = {{R(0x20), kDirect8mV},
+                                     {R(0x23), kHalfDivider8mV},
+                                     {R(0x21), k12VRail8mV},
+                                     {R(5, 0x50), kHalfDivider8mV},
+                                     {R(5, 0x51), kHalfDivider8mV}};
 
 }  // namespace
 

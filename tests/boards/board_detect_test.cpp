@@ -79,6 +79,20 @@ std::vector<Bind> Thf() {
           {kSlotVBat, 0, 6}, {kSlotCpuFan, 0, 1}, {kSlotSysFan, 0, 2},   {kSlotAuxFan, 0, 3}};
 }
 
+std::vector<Bind> W637() {
+  return {{kSlotCpu, 0, 2},   {kSlotSys, 0, 1},  {kSlotAux, 0, 3},    {kSlotVCoreA, 0, 1},
+          {kSlot3V3, 0, 2},   {kSlot5V, 0, 3},   {kSlot12V, 0, 4},    {kSlotMinus12V, 0, 5},
+          {kSlot5VSB, 0, 6},  {kSlotVBat, 0, 7}, {kSlotCpuFan, 0, 1}, {kSlotSysFan, 0, 2},
+          {kSlotAuxFan, 0, 3}};
+}
+
+std::vector<Bind> Ehf() {
+  return {{kSlotCpu, 0, 2},    {kSlotSys, 0, 1},    {kSlotAux, 0, 3},    {kSlotVCoreA, 0, 1},
+          {kSlot3V3, 0, 2},    {kSlot12V, 0, 3},    {kSlot5VSB, 0, 4},   {kSlotVBat, 0, 5},
+          {kSlotCpuFan, 0, 1}, {kSlotSysFan, 0, 2}, {kSlotAuxFan, 0, 3}, {kSlotCpuFan2, 0, 4},
+          {kSlotSysFan2, 0, 5}};
+}
+
 // Replaces (or adds) the binding of one slot.
 std::vector<Bind> With(std::vector<Bind> b, std::vector<Bind> over) {
   for (const Bind& o : over) {
@@ -111,41 +125,11 @@ const std::vector<BoardCase>& Cases() {
        2,
        {{0, "/isa"}}},
       {"w83697hf.json", {{"W83697HF", 0x0060, 1, 0, 2, 8, 2, 2}}, W697(0), 2, {{0, "/isa"}}},
-      {"w83637hf.json",
-       {{"W83637HF", 0x0080, 1, 0, 3, 7, 3, 3}},
-       {{kSlotCpu, 0, 2},
-        {kSlotSys, 0, 1},
-        {kSlotAux, 0, 3},
-        {kSlotVCoreA, 0, 1},
-        {kSlot12V, 0, 2},
-        {kSlot3V3, 0, 3},
-        {kSlot5V, 0, 4},
-        {kSlotMinus12V, 0, 5},
-        {kSlot5VSB, 0, 6},
-        {kSlotVBat, 0, 7},
-        {kSlotCpuFan, 0, 1},
-        {kSlotSysFan, 0, 2},
-        {kSlotAuxFan, 0, 3}},
-       3,
-       {{0, "/isa"}}},
+      {"w83637hf.json", {{"W83637HF", 0x0080, 1, 0, 3, 7, 3, 3}}, W637(), 3, {{0, "/isa"}}},
+      {"w83637hf-dump.json", {{"W83637HF", 0x0080, 1, 0, 3, 7, 3, 3}}, W637(), 3, {}},
       {"w83627thf.json", {{"W83627THF", 0x0090, 1, 0, 3, 6, 3, 3}}, Thf(), 3, {{0, "/isa"}}},
-      {"w83627ehf.json",
-       {{"W83627EHF", 0x00A1, 1, 0, 3, 5, 5, 4}},
-       {{kSlotCpu, 0, 2},
-        {kSlotSys, 0, 1},
-        {kSlotAux, 0, 3},
-        {kSlotVCoreA, 0, 1},
-        {kSlot12V, 0, 2},
-        {kSlot3V3, 0, 3},
-        {kSlot5VSB, 0, 4},
-        {kSlotVBat, 0, 5},
-        {kSlotCpuFan, 0, 1},
-        {kSlotSysFan, 0, 2},
-        {kSlotAuxFan, 0, 3},
-        {kSlotCpuFan2, 0, 4},
-        {kSlotSysFan2, 0, 5}},
-       4,
-       {{0, "/isa"}}},
+      {"w83627ehf.json", {{"W83627EHF", 0x00A1, 1, 0, 3, 5, 5, 4}}, Ehf(), 4, {{0, "/isa"}}},
+      {"w83627ehf-dump.json", {{"W83627EHF", 0x00A1, 1, 0, 3, 5, 5, 4}}, Ehf(), 4, {}},
       {"winbond-unknown.json",
        {{"Winbond Unknown", 0x00FF, 1, 0, 3, 0, 2, 0}},
        {{kSlotCpu, 0, 2}, {kSlotSys, 0, 1}, {kSlotAux, 0, 3}, {kSlotCpuFan, 0, 1}, {kSlotSysFan, 0, 2}},
@@ -162,6 +146,9 @@ const std::vector<BoardCase>& Cases() {
       {"asb100.json", {{"ASB100", 0x4001, 2, 0x2D, 1, 7, 3, 0}}, AsusGroup(0), 0, {{0, "/smbus/0"}}},
       {"it8712f.json", {{"ITE8712F", 0x4080, 1, 0, 3, 1, 3, 0}}, Ite(), 0, {{0, "/isa"}}},
       {"it8705.json", {{"ITE8705", 0x4090, 1, 0, 3, 1, 3, 0}}, Ite(), 0, {{0, "/isa"}}},
+      // Registers as real chips hold them: both read ITE's vendor id in 0x58.
+      {"it8712f-dump.json", {{"ITE8712F", 0x4080, 1, 0, 3, 1, 3, 0}}, Ite(), 0, {}},
+      {"it8705-dump.json", {{"ITE8705", 0x4090, 1, 0, 3, 1, 3, 0}}, Ite(), 0, {}},
       {"lm87.json",
        {{"LM87", 0x4002, 2, 0x2E, 2, 3, 2, 0}},
        {{kSlotCpu, 0, 1},

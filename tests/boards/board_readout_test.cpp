@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "hardware/binding.h"
 #include "hardware/detect.h"
 #include "hardware/portio.h"
 #include "hardware/update.h"
@@ -147,6 +148,54 @@ TEST_F(ReadoutOnBoards, FansFollowFanControlOverCycles) {
   RestoreFans();
   IndexedWrite(IsaIndexPort, 0x4E, 0x00);
   EXPECT_EQ(IndexedRead(IsaIndexPort, 0x5A), 255);
+}
+
+// Boards whose registers hold what real chips hold: each quantity shows in its
+// slot as the chip measured it.
+TEST_F(ReadoutOnBoards, RealChipRegistersShowInTheirSlots) {
+  struct Shown {
+    SlotIndex slot;
+    double value;
+  };
+  struct Case {
+    const char* board;
+    const char* name;
+    std::uint16_t kind;
+    std::vector<Shown> shown;
+  };
+  const Case cases[] = {
+      // ITE's vendor id 0x90 in 0x58 on both parts; 0x5B is 0x12 on the IT8712F only.
+      {"it8712f-dump.json",
+       "ITE8712F",
+       0x4080,
+       {{kSlotVBat, 3.168}, {kSlotCpu, 45}, {kSlotSys, 40}, {kSlotCpuFan, 3000}}},
+      {"it8705-dump.json", "ITE8705", 0x4090, {{kSlotVBat, 3.168}, {kSlotCpu, 45}, {kSlotCpuFan, 3000}}},
+      // Fan 4 stopped (count 0xFF in 0x3F) beside its low limit of 10547 RPM in 0x3E;
+      // +3.3V from 0x23 (3.3 V scale), +12V from 0x21 (12 V scale).
+      {"w83627ehf-dump.json",
+       "W83627EHF",
+       0x00A1,
+       {{kSlotCpuFan2, 0}, {kSlotCpuFan, 6250}, {kSlot3V3, 3.296}, {kSlot12V, 12.304}, {kSlotVCoreA, 1.2}}},
+      // +3.3V from the direct input 0x22, +5V from 0x23, +12V from 0x21.
+      {"w83637hf-dump.json", "W83637HF", 0x0080, {{kSlot3V3, 3.312}, {kSlot5V, 5.013}, {kSlot12V, 11.980}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.board);
+    ASSERT_NO_FATAL_FAILURE(Load(c.board));
+    ASSERT_TRUE(DetectChips());
+    ASSERT_EQ(ChipList.Count, 1);
+    EXPECT_EQ(ChipList.Chips[0].Name, c.name);
+    EXPECT_EQ(ChipList.Chips[0].Kind, c.kind);
+    for (const Shown& s : c.shown) {
+      const SensorSlot& slot = Param.Slots[s.slot];
+      double value = -1000;
+      if (const std::int32_t* t = BoundTemp(slot); t && KindOfSlot(s.slot) == SlotKind::kTemp) value = *t;
+      if (const float* v = BoundVolt(slot); v && KindOfSlot(s.slot) == SlotKind::kVolt) value = *v;
+      if (const std::int32_t* f = BoundFan(slot); f && KindOfSlot(s.slot) == SlotKind::kFan) value = *f;
+      EXPECT_NEAR(value, s.value, 0.001) << kSlotNames[s.slot];
+    }
+    CloseBusMutexes();
+  }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "hardware/detect.h"
+#include "report/report_output.h"
 #include "settings/param.h"
+#include "smart/disklist.h"
 #include "tests/boards/board_fixture.h"
 
 namespace {
@@ -163,6 +165,27 @@ TEST_F(ReportProgram, NoChipIsSaidPlainlyAndIsNoError) {
   const json doc = json::parse(j.out);
   EXPECT_TRUE(doc.at("chips").empty());
   EXPECT_EQ(doc.at("slots").size(), kSlotCount);
+}
+
+// The drive's padding is trimmed from its texts, and a control byte in one is
+// escaped in the text output (the JSON escapes it by itself).
+TEST(ReportDiskTexts, PaddingTrimmedAndControlBytesEscaped) {
+  ChipList = ChipListRecord{};
+  DiskList = TDiskList{};
+  DiskList.DiskCount = 1;
+  DiskList.DiskModel[0].Set("ST380011A\nX\\Y                ");
+  DiskList.DiskSerial[0].Set("            9QJ2XFQP");
+  DiskList.DiskFirmware[0].Set("3.06    ");
+
+  const std::string text = ReportText();
+  EXPECT_NE(text.find("Disk 0: ST380011A\\x0AX\\\\Y, serial 9QJ2XFQP, firmware 3.06\n"), std::string::npos)
+      << text;
+
+  const json disk = ReportJson().at("disks").at("positions").at(0);
+  EXPECT_EQ(disk.at("model"), "ST380011A\nX\\Y");
+  EXPECT_EQ(disk.at("serial"), "9QJ2XFQP");
+  EXPECT_EQ(disk.at("firmware"), "3.06");
+  DiskList = TDiskList{};
 }
 
 }  // namespace

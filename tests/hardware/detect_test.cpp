@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "hardware/chip_model.h"
 #include "hardware/chipkind.h"
 #include "settings/installdir.h"
 #include "settings/log.h"
@@ -137,7 +138,7 @@ TEST_F(DetectTest, IsaChipsByVendorAndId) {
        "Cpu=0:2 Sys=0:1 Aux=0:3 VCoreA=0:1 VCoreB=0:2 +2.5V=- +3.3V=0:3 +5V=0:4 +12V=0:5 -5V=0:7 -12V=0:6 "
        "+5VSB=- +VBAT=- CpuFan=0:1 SysFan=0:2 AuxFan=0:3 CpuFan2=- SysFan2=- AuxFan2=- "},
       {0x5CA3, 0xA1, "W83627EHF", 0x00A1, "3/5/5/4",
-       "Cpu=0:2 Sys=0:1 Aux=0:3 VCoreA=0:1 VCoreB=- +2.5V=- +3.3V=0:3 +5V=- +12V=0:2 -5V=- -12V=- +5VSB=0:4 "
+       "Cpu=0:2 Sys=0:1 Aux=0:3 VCoreA=0:1 VCoreB=- +2.5V=- +3.3V=0:2 +5V=- +12V=0:3 -5V=- -12V=- +5VSB=0:4 "
        "+VBAT=0:5 CpuFan=0:1 SysFan=0:2 AuxFan=0:3 CpuFan2=0:4 SysFan2=0:5 AuxFan2=- "},
       {0x12C3, 0x30, nullptr, 0, "", nullptr},
       {0x0694, 0x21, nullptr, 0, "", nullptr},
@@ -164,16 +165,32 @@ TEST_F(DetectTest, IsaChipsByVendorAndId) {
   }
 }
 
+// ITE's vendor id 0x90 in 0x58 marks an ITE chip; 0x12 in 0x5B makes it the
+// IT8712F, anything else the IT8705. Other values of 0x58 are no ITE chip.
 TEST_F(DetectTest, IteChipsOnTheIsaPair) {
-  for (const auto& [id, name] : {std::pair<std::uint8_t, const char*>{0x80, "ITE8712F"}, {0x90, "ITE8705"}}) {
+  struct Case {
+    std::uint8_t r58, r5B;
+    const char* name;  // nullptr: nothing listed
+    std::uint16_t kind;
+  };
+  const Case cases[] = {
+      {0x90, 0x12, "ITE8712F", 0x4080}, {0x90, 0x00, "ITE8705", 0x4090}, {0x90, 0x34, "ITE8705", 0x4090},
+      {0x80, 0x12, nullptr, 0},         {0x12, 0x90, nullptr, 0},
+  };
+  for (const Case& c : cases) {
     NewCase();
+    SCOPED_TRACE(std::to_string(c.r58) + "/" + std::to_string(c.r5B));
     auto chip = PlugIsa();
-    chip->Set(0x5B, 0x12);
-    chip->Set(kChipIdReg, id);
-    EXPECT_TRUE(DetectChips());
+    chip->Set(kChipIdReg, c.r58);
+    chip->Set(0x5B, c.r5B);
+    EXPECT_EQ(DetectChips(), c.name != nullptr);
+    if (c.name == nullptr) {
+      EXPECT_EQ(ChipList.Count, 0);
+      continue;
+    }
     ASSERT_EQ(ChipList.Count, 1);
-    EXPECT_EQ(ChipList.Chips[0].Name, name);
-    EXPECT_EQ(ChipList.Chips[0].Kind, 0x4000 | id);
+    EXPECT_EQ(ChipList.Chips[0].Name, c.name);
+    EXPECT_EQ(ChipList.Chips[0].Kind, c.kind);
     EXPECT_EQ(Counts(ChipList.Chips[0]), "3/1/3/0");
     EXPECT_EQ(Bindings({kSlotCpu, kSlotSys, kSlotAux, kSlotVBat, kSlotVCoreA, kSlotCpuFan, kSlotSysFan,
                         kSlotAuxFan}),
@@ -326,13 +343,13 @@ TEST(WinbondModelTableTest, EveryListedModel) {
       {0xA1, "W83627EHF", 3, 5, 5, 4}, {0x80, "W83637HF", 3, 7, 3, 3}, {0x31, "AS99127F rev2", 1, 7, 3, 0},
   };
   for (const auto& c : cases) {
-    const WinbondModelInfo* m = FindWinbondModel(c.id);
+    const ChipModel* m = FindWinbondModel(c.id);
     ASSERT_NE(m, nullptr) << c.name;
     EXPECT_EQ(m->name, c.name);
-    EXPECT_EQ(m->temps, c.temps);
-    EXPECT_EQ(m->volts, c.volts);
-    EXPECT_EQ(m->fans, c.fans);
-    EXPECT_EQ(m->pwms, c.pwms);
+    EXPECT_EQ(m->counts.temps, c.temps);
+    EXPECT_EQ(m->counts.volts, c.volts);
+    EXPECT_EQ(m->counts.fans, c.fans);
+    EXPECT_EQ(m->PwmCount(), c.pwms);
     // No default binding names a sensor the model does not offer.
     for (const DefaultBinding& b : m->bindings) {
       const int limit = KindOfSlot(b.slot) == SlotKind::kTemp   ? c.temps

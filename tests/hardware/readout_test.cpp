@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hardware/chipkind.h"
+#include "hardware/conversions.h"
 #include "tests/hardware/hardware_fixture.h"
 
 namespace {
@@ -39,7 +40,8 @@ TEST(Lm75CelsiusTest, ScaledAndRoundedUp) {
 class ReadoutTest : public HardwareTest {};
 
 // The whole register list of one W83627HF refresh, in order, and nothing else
-// on the ports: four port operations per register access.
+// on the ports: four port operations per register access. Register 0x5D is
+// read once; its divisor bits come from that read.
 TEST_F(ReadoutTest, WinbondReadoutTouchesExactlyItsRegisterList) {
   auto chip = PlugIsa();
   chip->Set(0x5D, 0x80);
@@ -50,7 +52,7 @@ TEST_F(ReadoutTest, WinbondReadoutTouchesExactlyItsRegisterList) {
 
   const std::vector<std::string> expected = Split(
       "W4E=00 R5D W5D=81 R20 R21 R22 R23 R24 R25 R26 W4E=05 R50 R51 R27 W4E=01 R50 W4E=02 R50 W4E=00 "
-      "R47 R5D R4B R28 R29 R2A");
+      "R47 R4B R28 R29 R2A");
   EXPECT_EQ(chip->Log(), expected);
   EXPECT_EQ(board_->ports.counters.Total(), 4 * expected.size());
   EXPECT_EQ(chip->Bank(), 0);
@@ -65,7 +67,17 @@ TEST_F(ReadoutTest, RegisterListsOfTheOtherFamilies) {
   const Case cases[] = {
       {chip_kind::kW83627EHF, kBusIsa,
        "W4E=00 R5D W5D=01 R20 R23 R21 W4E=05 R50 R51 R27 W4E=01 R50 W4E=02 R50 W4E=00 "
-       "R47 R5D R4B R59 R4C R28 R29 R2A R3E W4E=05 R53"},
+       "R47 R4B R59 R4C R28 R29 R2A R3F W4E=05 R53"},
+      {chip_kind::kW83782D, kBusIsa,
+       "W4E=00 R5D W5D=01 R20 R21 R22 R23 R24 R25 R26 W4E=05 R50 R51 R27 W4E=01 R50 W4E=02 R50 W4E=00 "
+       "R47 R4B R28 R29 R2A"},
+      {chip_kind::kW83783S, kBusIsa,
+       "W4E=00 R5D W5D=01 R20 R22 R23 R24 R25 R26 W4E=05 R27 W4E=01 R50 W4E=00 R47 R4B R28 R29 R2A"},
+      {chip_kind::kW83637HF, kBusIsa,
+       "W4E=00 R5D W5D=01 R20 R22 R23 R21 R24 W4E=05 R50 R51 R27 W4E=01 R50 W4E=02 R50 W4E=00 "
+       "R47 R4B R28 R29 R2A"},
+      {chip_kind::kW83627THF, kBusIsa,
+       "W4E=00 R5D W5D=01 R20 R22 W4E=05 R50 R51 R27 W4E=01 R50 W4E=02 R50 W4E=00 R47 R4B R28 R29 R2A"},
       // No bank-5 voltage: the bank switch still happens; no third temperature; no divisor register.
       {chip_kind::kAs99127fIsa, kBusIsa,
        "W4E=00 R5D W5D=01 R20 R22 W4E=05 R27 W4E=01 R50 W4E=00 R28 R29 R2A"},
@@ -73,7 +85,7 @@ TEST_F(ReadoutTest, RegisterListsOfTheOtherFamilies) {
        "W4E=00 R5D W5D=01 R20 R21 R22 R23 R24 R25 R26 W4E=05 R27 W4E=01 R50 W4E=02 R50 W4E=00 "
        "R47 R4B R28 R29 R2A"},
       {chip_kind::kW83697HF, kBusIsa,
-       "W4E=00 R5D W5D=01 R20 R22 R23 R24 R25 R26 W4E=05 R50 R51 R27 W4E=01 R50 W4E=00 R47 R5D R28 R29 R2A"},
+       "W4E=00 R5D W5D=01 R20 R22 R23 R24 R25 R26 W4E=05 R50 R51 R27 W4E=01 R50 W4E=00 R47 R28 R29 R2A"},
       {chip_kind::kWinbondUnknown, kBusIsa, "R27 W4E=01 R50 W4E=00 R47 R5D R28 R29"},
       {chip_kind::kIte8712F, kBusIsa, "R28 R29 R2A R2B R0B R0D R0E R0F"},
       {chip_kind::kAs99127fRev2, kBusSmbus, "R20 R21 R22 R23 R24 R25 R26 R27 R47 R4B R28 R29 R2A"},
@@ -87,8 +99,14 @@ TEST_F(ReadoutTest, RegisterListsOfTheOtherFamilies) {
     board_->smbus.clear();
     auto chip = k.bus == kBusIsa ? PlugIsa() : PlugSmbus(0x2D);
     const std::size_t c = ListChip(k.kind, k.bus, k.bus == kBusSmbus ? 0x2D : 0);
+    board_->ports.counters = {};
     ChipReadout(c);
-    EXPECT_EQ(chip->Log(), Split(k.registers)) << "kind " << k.kind;
+    const std::vector<std::string> expected = Split(k.registers);
+    EXPECT_EQ(chip->Log(), expected) << "kind " << k.kind;
+    // On the ISA pair, four port operations per register access and no others.
+    if (k.bus == kBusIsa) {
+      EXPECT_EQ(board_->ports.counters.Total(), 4 * expected.size()) << "kind " << k.kind;
+    }
   }
 }
 
@@ -243,7 +261,7 @@ TEST_F(ReadoutTest, FanDivisorCodes) {
     chip->Set(0x4C, k.r4C);
     chip->Set(0x0B, k.r0B);
     for (const std::uint8_t r :
-         {std::uint8_t{0x28}, std::uint8_t{0x29}, std::uint8_t{0x2A}, std::uint8_t{0x3E}, std::uint8_t{0x0D},
+         {std::uint8_t{0x28}, std::uint8_t{0x29}, std::uint8_t{0x2A}, std::uint8_t{0x3F}, std::uint8_t{0x0D},
           std::uint8_t{0x0E}, std::uint8_t{0x0F}}) {
       chip->Set(r, 135);
     }
