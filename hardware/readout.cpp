@@ -1,5 +1,7 @@
 #include "hardware/readout.h"
 
+#include <array>
+
 #include "hardware/bus_lock.h"
 #include "hardware/chipkind.h"
 #include "hardware/portio.h"
@@ -27,6 +29,9 @@ std::int32_t FanRpm(std::int32_t count, std::int32_t divisor) {
 namespace {
 
 using Readout = void (*)(ChipEntry&);
+
+// By ChipList entry: its last ChipReadout read the chip.
+std::array<bool, kMaxChips> Fresh{};
 
 Readout ReadoutOfKind(std::uint16_t kind) {
   using namespace chip_kind;
@@ -57,7 +62,13 @@ void ChipReadout(std::size_t index) {
   if (index >= ChipList.Count || index >= kMaxChips) return;
   ChipEntry& chip = ChipList.Chips[index];
   const Readout readout = ReadoutOfKind(chip.Kind);
+  Fresh[index] = false;
   BusLock lock(chip);
   if (!lock.owned() || readout == nullptr) return;
   readout(chip);
+  Fresh[index] = true;
+}
+
+bool ChipReadingsFresh(std::size_t index) {
+  return index < Fresh.size() && Fresh[index];
 }

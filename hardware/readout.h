@@ -15,8 +15,12 @@ int ChipRegRead(const ChipEntry& chip, std::uint8_t reg);
 void ChipRegWrite(const ChipEntry& chip, std::uint8_t reg, std::uint8_t value);
 
 // Refreshes the readings of ChipList entry `index` under its bus mutex. An index
-// not below Count, or a mutex that cannot be had within 5000 ms, reads nothing.
+// not below Count, or a mutex that cannot be had in time (see BusLock), reads
+// nothing: the entry keeps its last readings, which are then not fresh.
 void ChipReadout(std::size_t index);
+// True when the last ChipReadout of entry `index` read the chip; false when it
+// was skipped or none ran yet.
+bool ChipReadingsFresh(std::size_t index);
 
 // 1350000 / (count * divisor) rounded up; 0 for counts 0 and 255.
 std::int32_t FanRpm(std::int32_t count, std::int32_t divisor);
