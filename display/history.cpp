@@ -36,7 +36,7 @@ float Whole(const std::int32_t* value) {
 
 // A chip whose readout was skipped this cycle holds an older cycle's readings.
 bool ReadThisCycle(const SensorSlot& slot) {
-  return !ChipReadoutSkipped(slot.Chip);
+  return ChipReadingsFresh(slot.Chip);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 
 namespace {
 
+// By ChipList entry: its last ChipReadout read the chip.
+std::array<bool, kMaxChips> Fresh{};
+
 // Any other Winbond id reads as the AS99127F that answers like a Winbond chip.
 const ChipModel* ModelOfKind(std::uint16_t kind) {
   if (const ChipModel* m = FindChipModel(kind)) return m;
@@ -16,25 +19,17 @@ const ChipModel* ModelOfKind(std::uint16_t kind) {
 
 }  // namespace
 
-namespace {
-
-std::array<bool, kMaxChips>& Skipped() {
-  static std::array<bool, kMaxChips> skipped{};
-  return skipped;
-}
-
-}  // namespace
-
 void ChipReadout(std::size_t index) {
   if (index >= ChipList.Count || index >= kMaxChips) return;
   ChipEntry& chip = ChipList.Chips[index];
   const ChipModel* model = ModelOfKind(chip.Kind);
+  Fresh[index] = false;
   BusLock lock(chip);
-  Skipped()[index] = !lock.owned();
   if (!lock.owned() || model == nullptr) return;
   model->readout(chip, *model);
+  Fresh[index] = true;
 }
 
-bool ChipReadoutSkipped(std::size_t index) {
-  return index < kMaxChips && Skipped()[index];
+bool ChipReadingsFresh(std::size_t index) {
+  return index < Fresh.size() && Fresh[index];
 }

@@ -6,8 +6,9 @@
 // names, under the chip's bus mutex.
 
 // Refreshes the readings of ChipList entry `index`. An index not below Count, a
-// kind without a row, or a mutex that cannot be had within 5000 ms reads nothing.
+// kind without a row, or a mutex that cannot be had in time (see BusLock) reads
+// nothing: the entry keeps its last readings, which are then not fresh.
 void ChipReadout(std::size_t index);
-// Whether the last ChipReadout of entry `index` was skipped because its bus
-// mutex could not be had: the entry then holds the readings of an earlier cycle.
-bool ChipReadoutSkipped(std::size_t index);
+// True when the last ChipReadout of entry `index` read the chip; false when it
+// was skipped or none ran yet.
+bool ChipReadingsFresh(std::size_t index);

@@ -78,7 +78,8 @@ WinError WinErrorFromErrno(int err) {
     case EEXIST:
       return kErrorAlreadyExists;
     case ENOSPC:
-      return kErrorWriteFault;
+    case EDQUOT:
+      return kErrorDiskFull;
     case ENXIO:
     case ENODEV:
       return kErrorNotReady;

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 
+#include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/trust.h"
 
@@ -18,6 +20,8 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kTypeBytes = 4;
+// Temporary files of a write, in the key's folder.
+constexpr std::string_view kTempPrefix = ".tmp-";
 
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -148,21 +152,60 @@ WinError ResolveKey(std::string_view path, bool create, std::string& folder) {
   return kErrorSuccess;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out.clear();
-  std::uint8_t buf[4096];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+// Opens a value's file for reading: no link followed, no wait on a FIFO or a
+// device, and nothing but a regular file accepted.
+WinError OpenValueFile(const std::string& path, int& fd) {
+  fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? kErrorInvalidData : WinErrorFromErrno(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    return kErrorInvalidData;
+  }
+  return kErrorSuccess;
+}
+
+// Reads up to size bytes from offset; fewer only at the end of the file.
+bool ReadAt(int fd, std::uint8_t* out, std::size_t size, off_t offset, std::size_t& got) {
+  got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, out + got, size - got, offset + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    out.insert(out.end(), buf, buf + n);
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::uint32_t TypeOf(const std::uint8_t* header) {
+  return header[0] | (header[1] << 8) | (header[2] << 16) | (static_cast<std::uint32_t>(header[3]) << 24);
+}
+
+// The type and at most maxData + 1 bytes of data, so that a caller sees that
+// a value is longer than it takes without the rest being read.
+WinError ReadValueFile(const std::string& path, std::uint32_t& type, std::size_t maxData,
+                       std::vector<std::uint8_t>& data) {
+  int fd = -1;
+  if (const WinError err = OpenValueFile(path, fd); err != kErrorSuccess) return err;
+  std::uint8_t header[kTypeBytes];
+  std::size_t got = 0;
+  WinError err = kErrorSuccess;
+  if (!ReadAt(fd, header, kTypeBytes, 0, got)) {
+    err = WinErrorFromErrno(errno);
+  } else if (got < kTypeBytes) {
+    err = kErrorInvalidData;
+  } else {
+    type = TypeOf(header);
+    struct stat st {};
+    const std::size_t stored = ::fstat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) - kTypeBytes : 0;
+    data.resize(std::min(stored, maxData) + 1);
+    if (!ReadAt(fd, data.data(), data.size(), kTypeBytes, got)) err = WinErrorFromErrno(errno);
+    data.resize(got);
   }
   ::close(fd);
-  return ok;
+  return err;
 }
 
 }  // namespace
@@ -191,18 +234,18 @@ bool RegistryKey::ValueExists(std::string_view name) const {
   return IsOpen() && FindEntry(folder_, name, false).has_value();
 }
 
-WinError RegistryKey::ReadRaw(std::string_view name, RegType want, std::vector<std::uint8_t>& data) const {
+WinError RegistryKey::ReadRaw(std::string_view name, RegType want, std::size_t maxData,
+                              std::vector<std::uint8_t>& data) const {
   if (!IsOpen()) return kErrorInvalidHandle;
   const auto file = FindEntry(folder_, name, false);
   if (!file) return kErrorFileNotFound;
   if (!RootMayTrust(*file)) return kErrorAccessDenied;
-  std::vector<std::uint8_t> raw;
-  if (!ReadWholeFile(*file, raw)) return WinErrorFromErrno(errno);
-  if (raw.size() < kTypeBytes) return kErrorInvalidData;
-  const std::uint32_t type =
-      raw[0] | (raw[1] << 8) | (raw[2] << 16) | (static_cast<std::uint32_t>(raw[3]) << 24);
+  std::uint32_t type = 0;
+  if (const WinError err = ReadValueFile(*file, type, std::min(maxData, kMaxValueSize), data);
+      err != kErrorSuccess)
+    return err;
   if (type != static_cast<std::uint32_t>(want)) return kErrorInvalidDatatype;
-  data.assign(raw.begin() + kTypeBytes, raw.end());
+  if (data.size() > maxData || data.size() > kMaxValueSize) return kErrorMoreData;
   return kErrorSuccess;
 }
 
@@ -210,19 +253,37 @@ WinError RegistryKey::QueryValue(std::string_view name, RegType* type, std::size
   if (!IsOpen()) return kErrorInvalidHandle;
   const auto file = FindEntry(folder_, name, false);
   if (!file) return kErrorFileNotFound;
-  std::vector<std::uint8_t> raw;
-  if (!ReadWholeFile(*file, raw)) return WinErrorFromErrno(errno);
-  if (raw.size() < kTypeBytes) return kErrorInvalidData;
-  const auto t = static_cast<RegType>(raw[0] | (raw[1] << 8) | (raw[2] << 16) |
-                                      (static_cast<std::uint32_t>(raw[3]) << 24));
-  if (type != nullptr) *type = t;
-  if (size != nullptr) *size = raw.size() - kTypeBytes + (t == RegType::kString ? 1 : 0);
-  return kErrorSuccess;
+  int fd = -1;
+  if (const WinError err = OpenValueFile(*file, fd); err != kErrorSuccess) return err;
+  std::uint8_t header[kTypeBytes];
+  std::size_t got = 0;
+  struct stat st {};
+  WinError err = kErrorSuccess;
+  if (!ReadAt(fd, header, kTypeBytes, 0, got) || ::fstat(fd, &st) != 0) {
+    err = WinErrorFromErrno(errno);
+  } else if (got < kTypeBytes) {
+    err = kErrorInvalidData;
+  } else {
+    const auto t = static_cast<RegType>(TypeOf(header));
+    auto stored = static_cast<std::size_t>(st.st_size) - kTypeBytes;
+    // A string's size counts one terminating NUL, stored or not.
+    std::uint8_t last = 1;
+    if (t == RegType::kString && (stored == 0 || !ReadAt(fd, &last, 1, st.st_size - 1, got) || last != 0)) {
+      ++stored;
+    }
+    if (type != nullptr) *type = t;
+    if (size != nullptr) *size = stored;
+  }
+  ::close(fd);
+  return err;
 }
 
 WinError RegistryKey::ReadString(std::string_view name, std::string& out, std::size_t capacity) const {
+  // Room for the text and one stored terminating NUL.
   std::vector<std::uint8_t> data;
-  if (const WinError err = ReadRaw(name, RegType::kString, data); err != kErrorSuccess) return err;
+  if (const WinError err = ReadRaw(name, RegType::kString, capacity, data); err != kErrorSuccess) return err;
+  // Terminating NULs (a string value as Windows stores it) are not part of the text.
+  while (!data.empty() && data.back() == 0) data.pop_back();
   if (data.size() + 1 > capacity) return kErrorMoreData;
   out.assign(data.begin(), data.end());
   return kErrorSuccess;
@@ -231,15 +292,16 @@ WinError RegistryKey::ReadString(std::string_view name, std::string& out, std::s
 WinError RegistryKey::ReadBinary(std::string_view name, std::vector<std::uint8_t>& out,
                                  std::size_t capacity) const {
   std::vector<std::uint8_t> data;
-  if (const WinError err = ReadRaw(name, RegType::kBinary, data); err != kErrorSuccess) return err;
-  if (data.size() > capacity) return kErrorMoreData;
+  if (const WinError err = ReadRaw(name, RegType::kBinary, capacity, data); err != kErrorSuccess) return err;
   out = std::move(data);
   return kErrorSuccess;
 }
 
 WinError RegistryKey::ReadDword(std::string_view name, std::uint32_t& out) const {
   std::vector<std::uint8_t> data;
-  if (const WinError err = ReadRaw(name, RegType::kDword, data); err != kErrorSuccess) return err;
+  if (const WinError err = ReadRaw(name, RegType::kDword, 4, data); err != kErrorSuccess) {
+    return err == kErrorMoreData ? kErrorInvalidData : err;
+  }
   if (data.size() != 4) return kErrorInvalidData;
   out = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
   return kErrorSuccess;
@@ -251,33 +313,12 @@ WinError RegistryKey::WriteRaw(std::string_view name, RegType type, std::span<co
   // An existing value keeps the spelling it was created with.
   const std::string target = FindEntry(folder_, name, false).value_or(folder_ + "/" + EncodeName(name));
 
-  std::string temp = folder_ + "/.tmp-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return WinErrorFromErrno(errno);
   const auto t = static_cast<std::uint32_t>(type);
   std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(t >> 8),
                                      static_cast<std::uint8_t>(t >> 16), static_cast<std::uint8_t>(t >> 24)};
   bytes.insert(bytes.end(), data.begin(), data.end());
-  std::size_t done = 0;
-  int err = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      err = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (err == 0 && ::fchmod(fd, 0644) != 0) err = errno;
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    return WinErrorFromErrno(err);
-  }
-  return kErrorSuccess;
+  const int err = ReplaceFile(folder_, kTempPrefix, target, bytes, 0644, FileAttributes::kNew);
+  return WinErrorFromErrno(err);
 }
 
 WinError RegistryKey::WriteString(std::string_view name, std::string_view value) {

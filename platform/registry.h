@@ -14,7 +14,8 @@
 // a value is a file holding a 4-byte little-endian type followed by the data.
 // Key and value names are compared without regard to ASCII case, as Windows does,
 // and keep the case they were created with. Writes are atomic (temporary file in
-// the same folder, then rename). Rights come from the folders' permissions: a user
+// the same folder, then rename; a temporary left by a killed writer is removed
+// by the next write in that key). Rights come from the folders' permissions: a user
 // who cannot write a key's folder gets kErrorAccessDenied when opening it for
 // writing, as a user without administrator rights does on Windows.
 namespace platform {
@@ -26,6 +27,9 @@ enum class RegType : std::uint32_t {
 };
 
 inline constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+// The largest value data read, whatever the capacity: 1 MiB, as Windows
+// advises for a registry value.
+inline constexpr std::size_t kMaxValueSize = std::size_t{1} << 20;
 
 class RegistryKey {
  public:
@@ -39,9 +43,12 @@ class RegistryKey {
   bool ValueExists(std::string_view name) const;
   WinError QueryValue(std::string_view name, RegType* type, std::size_t* size) const;
 
-  // Reads refuse a value longer than capacity with kErrorMoreData and leave out
-  // unchanged. A string's size counts its terminating NUL, as on Windows.
-  // A value of another type gives kErrorInvalidDatatype.
+  // Reads refuse a value longer than capacity (and any longer than
+  // kMaxValueSize) with kErrorMoreData and leave out unchanged; no more than
+  // that is read. A string's size counts its terminating NUL, as on Windows;
+  // NULs stored at its end are not part of the text. A value of another type
+  // gives kErrorInvalidDatatype; one that is not a regular file (a link, a
+  // FIFO, a device) or has no whole type gives kErrorInvalidData.
   WinError ReadString(std::string_view name, std::string& out, std::size_t capacity = kNoLimit) const;
   WinError ReadBinary(std::string_view name, std::vector<std::uint8_t>& out,
                       std::size_t capacity = kNoLimit) const;
@@ -56,7 +63,8 @@ class RegistryKey {
   std::vector<std::string> SubkeyNames() const;
 
  private:
-  WinError ReadRaw(std::string_view name, RegType want, std::vector<std::uint8_t>& data) const;
+  WinError ReadRaw(std::string_view name, RegType want, std::size_t maxData,
+                   std::vector<std::uint8_t>& data) const;
   WinError WriteRaw(std::string_view name, RegType type, std::span<const std::uint8_t> data);
 
   std::string folder_;

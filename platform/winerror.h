@@ -18,6 +18,7 @@ inline constexpr WinError kErrorNotReady = 21;
 inline constexpr WinError kErrorWriteFault = 29;
 inline constexpr WinError kErrorGenFailure = 31;
 inline constexpr WinError kErrorInvalidParameter = 87;
+inline constexpr WinError kErrorDiskFull = 112;
 inline constexpr WinError kErrorInsufficientBuffer = 122;
 inline constexpr WinError kErrorAlreadyExists = 183;
 inline constexpr WinError kErrorBadExeFormat = 193;

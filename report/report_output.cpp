@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "display/value_text.h"
+#include "hardware/binding.h"
+#include "hardware/readout.h"
 #include "report/report_values.h"
 #include "settings/chiplist.h"
 #include "settings/param.h"
@@ -89,6 +91,7 @@ json ReportJson() {
          {"temps", temps},
          {"volts", volts},
          {"fans", fans},
+         {"fresh", ChipReadingsFresh(i)},
          {"counts",
           {{"temps", c.TempCount}, {"volts", c.VoltCount}, {"fans", c.FanCount}, {"pwm", c.PwmCount}}}});
   }
@@ -96,13 +99,15 @@ json ReportJson() {
   for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
     const SensorSlot& s = Param.Slots[slot];
     const std::optional<SlotValue> v = ValueOf(slot);
-    slots.push_back({{"name", kSlotNames[slot]},
-                     {"chip", s.Chip},
-                     {"sensor", s.Sensor},
-                     {"shown", s.Shown != 0},
-                     {"value", v ? v->number : json(nullptr)},
-                     {"text", v ? json(Cp1252ToUtf8(v->text)) : json(nullptr)},
-                     {"out_of_range", v ? IsOutOfRange(s, v->value) : false}});
+    slots.push_back(
+        {{"name", kSlotNames[slot]},
+         {"chip", s.Chip},
+         {"sensor", s.Sensor},
+         {"shown", s.Shown != 0},
+         {"value", v ? v->number : json(nullptr)},
+         {"text", v ? json(Cp1252ToUtf8(v->text)) : json(nullptr)},
+         {"out_of_range", v ? IsOutOfRange(s, v->value) : false},
+         {"fresh", v.has_value() && (KindOfSlot(slot) == SlotKind::kDisk || ChipReadingsFresh(s.Chip))}});
   }
   json duty = json::array();
   for (std::size_t k = 1; k <= kFanControlCount; ++k) duty.push_back(ChipList.FanDuty[k]);

@@ -5,30 +5,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
+#include "platform/file_replace.h"
 #include "settings/installdir.h"
 #include "settings/param.h"
 
 namespace {
 
 constexpr const char* kSettingsFile = "settings.dat";
+// Temporary files of a save: "settings.dat." and six letters or digits.
+constexpr std::string_view kTempPrefix = "settings.dat.";
+constexpr mode_t kNewFileMode = 0644;
 
 // The file exists but may not be written: its read-only attribute, i.e. no
 // write permission bit at all, or no write access for this user.
 bool IsReadOnly(const std::string& path, const struct stat& st) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -53,22 +48,20 @@ void LoadSettings() {
 
 void SaveSettings() {
   const std::string path = InstallPath(kSettingsFile);
-  mode_t mode = 0644;
+  const std::string folder = std::filesystem::path(path).parent_path().string();
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || IsReadOnly(path, st)) return;
-    mode = st.st_mode & 07777;
-  }
-  // A new file beside the old one, renamed over it once complete: a crash or a
-  // full disk never leaves a truncated settings.dat behind.
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && (!S_ISREG(st.st_mode) || IsReadOnly(path, st))) return;
   const ParamBytes bytes = SerializeParam(Param);
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
-  ok = ok && ::fchmod(fd, mode) == 0;
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  // A new file beside the old one, renamed over it once complete: a crash or a
+  // full disk never leaves a truncated settings.dat behind. It keeps the old
+  // file's owner, group and mode, so that whoever saves last does not take
+  // the file from its user. Where the folder may not be written, or the owner
+  // cannot be carried over, the file that may be written is written in place.
+  if (::access(folder.c_str(), W_OK | X_OK) == 0) {
+    const int err = platform::ReplaceFile(folder, kTempPrefix, path, bytes, kNewFileMode,
+                                          platform::FileAttributes::kKeep);
+    if (err != EPERM && err != EACCES) return;
+  }
+  if (exists) platform::OverwriteInPlace(path, bytes);
 }

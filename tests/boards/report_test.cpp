@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "hardware/detect.h"
+#include "hardware/update.h"
 #include "report/report_output.h"
 #include "settings/param.h"
 #include "smart/disklist.h"
 #include "tests/boards/board_fixture.h"
+#include "tests/support/lock_holder.h"
 
 namespace {
 
@@ -186,6 +188,39 @@ TEST(ReportDiskTexts, PaddingTrimmedAndControlBytesEscaped) {
   EXPECT_EQ(disk.at("serial"), "9QJ2XFQP");
   EXPECT_EQ(disk.at("firmware"), "3.06");
   DiskList = TDiskList{};
+}
+
+class ReportJsonTest : public BoardTest {};
+
+// A cycle that could not read the ISA chip because another process kept its
+// bus lock: that chip and the slots bound to it are not fresh, the SMBus chips
+// and their slots are.
+TEST_F(ReportJsonTest, ReadingsSkippedForABusyBusAreNotFresh) {
+  Load("winbond-lm75-lm90.json");
+  ASSERT_TRUE(DetectChips());
+  UpdateCycle();
+  json doc = ReportJson();
+  for (const json& chip : doc.at("chips")) EXPECT_TRUE(chip.at("fresh").get<bool>()) << chip.at("name");
+
+  LockHolder holder(BusLockFile(kIsaMutexName));
+  ASSERT_TRUE(holder.held());
+  UpdateCycle();
+  doc = ReportJson();
+  int boundToIsa = 0, boundElsewhere = 0;
+  for (const json& chip : doc.at("chips")) {
+    EXPECT_EQ(chip.at("fresh").get<bool>(), chip.at("bus") != kBusIsa) << chip.at("name");
+  }
+  for (const json& slot : doc.at("slots")) {
+    if (slot.at("value").is_null()) {
+      EXPECT_FALSE(slot.at("fresh").get<bool>()) << slot.at("name");
+      continue;
+    }
+    const bool onIsa = slot.at("chip") == 0;
+    EXPECT_EQ(slot.at("fresh").get<bool>(), !onIsa) << slot.at("name");
+    ++(onIsa ? boundToIsa : boundElsewhere);
+  }
+  EXPECT_GT(boundToIsa, 0);
+  EXPECT_GT(boundElsewhere, 0);
 }
 
 }  // namespace

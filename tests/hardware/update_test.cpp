@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "hardware/binding.h"
+#include "hardware/bus_lock.h"
 #include "hardware/chipkind.h"
+#include "hardware/readout.h"
 #include "tests/hardware/hardware_fixture.h"
+#include "tests/support/lock_holder.h"
 
 namespace {
 
@@ -116,6 +122,57 @@ TEST_F(UpdateCycleTest, DisplayHookRunsAfterCorrectionsEvenWithoutChips) {
   SetUpdateCycleDisplayHook({});
   UpdateCycle();
   EXPECT_EQ(calls, 2);
+}
+
+// Another process keeps a bus lock: a cycle skips the chips behind it after one
+// short wait in all (not 5000 ms per access, readouts and fan writes alike),
+// marks them not fresh and leaves their corrected readings as they were; the
+// chip on the free bus is read and corrected as usual.
+TEST_F(UpdateCycleTest, ABusHeldElsewhereCostsOneShortWaitAndLeavesItsChipsNotFresh) {
+  auto smbus = PlugSmbus(0x2D);
+  ListChip(chip_kind::kW83627HF, kBusSmbus, 0x2D);
+  Bind(kSlotCpu, 0, 1, 2.0f);
+  Bind(kSlotSys, 1, 1, 1.0f);
+  for (std::uint8_t n = 0; n < 2; ++n) {
+    Param.Slots[kSlotCpu + n].Shown = 1;
+    Param.Slots[kSlotCpuFan + n].Chip = n;
+    Param.FanControl[n] = FanControlRec{static_cast<std::uint8_t>(kSourceCpu + n), 0, 1, 0};
+  }
+  const struct {
+    const char* what;
+    std::vector<const char*> held;
+    bool isaFresh, smbusFresh;
+  } cases[] = {
+      {"ISA held", {kIsaMutexName}, false, true},
+      {"SMBus held", {kSmbusMutexName}, true, false},
+      {"both held", {kIsaMutexName, kSmbusMutexName}, false, false},
+  };
+  std::uint8_t raw = 40;
+  for (const auto& c : cases) {
+    chip_->Set(0x27, raw);
+    smbus->Set(0x27, static_cast<std::uint8_t>(raw + 10));
+    UpdateCycle();
+    ASSERT_TRUE(ChipReadingsFresh(0) && ChipReadingsFresh(1)) << c.what;
+    ASSERT_EQ(ChipList.Chips[0].Temps[1], raw + 2) << c.what;
+    ASSERT_EQ(ChipList.Chips[1].Temps[1], raw + 11) << c.what;
+
+    chip_->Set(0x27, static_cast<std::uint8_t>(raw + 5));
+    smbus->Set(0x27, static_cast<std::uint8_t>(raw + 15));
+    std::vector<std::unique_ptr<LockHolder>> holders;
+    for (const char* name : c.held) holders.push_back(std::make_unique<LockHolder>(BusLockFile(name)));
+    for (const auto& h : holders) ASSERT_TRUE(h->held()) << c.what;
+    const auto start = std::chrono::steady_clock::now();
+    for (int cycle = 0; cycle < 2; ++cycle) UpdateCycle();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    EXPECT_LT(took, kBusMutexTimeoutMs) << c.what;
+    EXPECT_EQ(ChipReadingsFresh(0), c.isaFresh) << c.what;
+    EXPECT_EQ(ChipReadingsFresh(1), c.smbusFresh) << c.what;
+    EXPECT_EQ(ChipList.Chips[0].Temps[1], c.isaFresh ? raw + 7 : raw + 2) << c.what;
+    EXPECT_EQ(ChipList.Chips[1].Temps[1], c.smbusFresh ? raw + 16 : raw + 11) << c.what;
+    raw = static_cast<std::uint8_t>(raw + 20);
+  }
 }
 
 }  // namespace

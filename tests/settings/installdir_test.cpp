@@ -1,6 +1,7 @@
 #include "settings/installdir.h"
 
 #include "platform/registry.h"
+#include "settings/settingsfile.h"
 #include "tests/settings/settings_fixture.h"
 
 namespace {
@@ -37,6 +38,21 @@ TEST_F(InstallDirTest, FallsBackToTheCurrentDirectory) {
   WritePath([](platform::RegistryKey& k) { k.WriteBinary("PATH", std::vector<std::uint8_t>{'/', 'x'}); });
   ReadInstallDir();
   EXPECT_EQ(InstallDir, cwd);
+}
+
+// PATH as Windows tools store it, with its terminating NUL: settings.dat is
+// found and saved under that folder.
+TEST_F(InstallDirTest, APathStoredWithItsTerminatingNulNamesTheSameFolder) {
+  const std::string stored = install_.path() + std::string(1, '\0');
+  WritePath([&](platform::RegistryKey& k) { k.WriteString("PATH", stored); });
+  ReadInstallDir();
+  EXPECT_EQ(InstallDir, install_.path());
+  Param.WindowLeft = 77;
+  SaveSettings();
+  EXPECT_TRUE(FileExists(install_.File("settings.dat")));
+  Param = {};
+  LoadSettings();
+  EXPECT_EQ(Param.WindowLeft, 77);
 }
 
 }  // namespace

@@ -1,11 +1,20 @@
 #include "settings/settingsfile.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 #include "settings/defaults.h"
 #include "tests/settings/settings_fixture.h"
+#include "tests/support/lock_holder.h"
 
 namespace {
 
@@ -109,21 +118,119 @@ TEST_F(SettingsFileTest, SavingReplacesTheFileWholeAndLeavesNoTemporaries) {
   EXPECT_EQ(entries, 1u);
 }
 
-TEST_F(SettingsFileTest, UnwritableInstallDirectoryLosesNothing) {
+// A folder the user may not write, a file the user may: the save goes into
+// the file in place, whole, and the file stays the same file.
+TEST_F(SettingsFileTest, AWritableFileInAnUnwritableFolderIsSavedInPlace) {
   WriteFileBytes(SettingsFile(), Pattern(kParamSize));
   ASSERT_EQ(::chmod(SettingsFile().c_str(), 0666), 0);
   const std::string dir = install_.path();
   ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(SettingsFile().c_str(), &before), 0);
   const int code = RunAsUnprivileged([this] {
     Param = {};
     LoadSettings();
     if (SerializeParam(Param)[5] != Pattern(kParamSize)[5]) return 1;
     Param.WindowLeft = 1;
-    SaveSettings();  // no temporary file can be made here: the old file stays whole
-    return ReadFileBytes(SettingsFile()) == Pattern(kParamSize) ? 0 : 2;
+    SaveSettings();
+    const ParamBytes expected = SerializeParam(Param);
+    const auto saved = ReadFileBytes(SettingsFile());
+    return std::equal(saved.begin(), saved.end(), expected.begin(), expected.end()) ? 0 : 2;
   });
   ::chmod(dir.c_str(), 0755);
   EXPECT_EQ(code, 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(SettingsFile().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, static_cast<off_t>(kParamSize));
+}
+
+// Root saving a user's file leaves it the user's, with its group and mode, so
+// the user's monitor still loads and saves it.
+TEST_F(SettingsFileTest, ASaveKeepsTheFilesOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  WriteFileBytes(SettingsFile(), Pattern(kParamSize));
+  ASSERT_EQ(::chown(SettingsFile().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chmod(SettingsFile().c_str(), 0640), 0);
+  SetDefaults();
+  Param.WindowLeft = 321;
+  SaveSettings();
+  struct stat st {};
+  ASSERT_EQ(::stat(SettingsFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody->pw_uid);
+  EXPECT_EQ(st.st_gid, nobody->pw_gid);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  const int code = RunAsUnprivileged([] {
+    Param = {};
+    LoadSettings();
+    if (Param.WindowLeft != 321) return 1;
+    Param.WindowLeft = 654;
+    SaveSettings();
+    Param = {};
+    LoadSettings();
+    return Param.WindowLeft == 654 ? 0 : 2;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// Temporaries of a killed save ("settings.dat." and six letters or digits) go
+// with the next save; one that a saver still holds and other names stay.
+TEST_F(SettingsFileTest, StaleTemporariesGoWithTheNextSave) {
+  const char* names[] = {"settings.dat.AbC123", "settings.dat.zz0099",  "settings.dat.Held01",
+                         "settings.dat.bak",    "settings.dat.AbC1234", "other.dat.AbC123"};
+  for (const char* name : names) WriteFileBytes(install_.File(name), {1});
+  LockHolder saver(install_.File("settings.dat.Held01"));
+  ASSERT_TRUE(saver.held());
+  SetDefaults();
+  SaveSettings();
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(install_.path()))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"other.dat.AbC123", "settings.dat", "settings.dat.AbC1234",
+                                            "settings.dat.Held01", "settings.dat.bak"}));
+}
+
+// A saver killed at random moments: settings.dat is always one whole record,
+// and what the kills left behind goes with the next save.
+TEST_F(SettingsFileTest, KillDuringSavesLeavesAWholeFileAndNoPileOfTemporaries) {
+  SetDefaults();
+  ParamRecord a = Param, b = Param;
+  a.WindowLeft = 1;
+  b.WindowLeft = 2;
+  const ParamBytes bytesA = SerializeParam(a), bytesB = SerializeParam(b);
+  Param = a;
+  SaveSettings();
+  const auto temporaries = [this] {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(install_.path()))
+      n += e.path().filename().string().rfind("settings.dat.", 0) == 0 ? 1 : 0;
+    return n;
+  };
+  std::mt19937 random(24);
+  for (int kill = 0; kill < 40; ++kill) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0;; ++i) {
+        Param = i % 2 == 0 ? b : a;
+        SaveSettings();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const auto saved = ReadFileBytes(SettingsFile());
+    ASSERT_TRUE(std::equal(saved.begin(), saved.end(), bytesA.begin(), bytesA.end()) ||
+                std::equal(saved.begin(), saved.end(), bytesB.begin(), bytesB.end()))
+        << "a torn file of " << saved.size() << " bytes";
+    EXPECT_LE(temporaries(), 1u);
+  }
+  Param = a;
+  SaveSettings();
+  EXPECT_EQ(temporaries(), 0u);
 }
 
 }  // namespace
