@@ -340,16 +340,24 @@ void TMainForm::UpdateSensorLabels() {
 void TMainForm::ShowTray() {
   if (tray_ == nullptr) return;
   const TrayPlan plan = ComputeTrayPlan(OsVersion.dwPlatformId == platform::kPlatformWin32Nt);
-  tray_->setToolTip(FromWin1252(plan.tooltip));
+  const QString tooltip = FromWin1252(plan.tooltip);
+  if (tray_->toolTip() != tooltip) tray_->setToolTip(tooltip);
   if (plan.appIcon) {
-    tray_->setIcon(AppIcon());
+    if (trayPicture_.has_value() || tray_->icon().isNull()) tray_->setIcon(AppIcon());
+    trayPicture_.reset();
     return;
   }
   DrawTrayIcon(plan.text, plan.fontSize, plan.x, plan.y);
 }
 
 void TMainForm::DrawTrayIcon(const std::string& text, int size, int x, int y) {
-  trayIconImage_ = MakeTrayIcon(FromWin1252(text), size, x, y, ColorFromBgr(Param.TrayColor));
+  // Each tick asks for the picture again; it is drawn (three renderings) and
+  // handed to the panel only when something it shows has changed.
+  const QColor color = ColorFromBgr(Param.TrayColor);
+  TrayPicture picture{FromWin1252(text), size, x, y, color.rgb(), devicePixelRatioF()};
+  if (trayPicture_ == picture && !trayIconImage_.isNull()) return;
+  trayIconImage_ = MakeTrayIcon(picture.text, size, x, y, color);
+  trayPicture_ = std::move(picture);
   if (tray_ != nullptr) tray_->setIcon(trayIconImage_);
 }
 
@@ -473,6 +481,7 @@ bool TMainForm::FormCloseQuery() {
 void TMainForm::FormClose() {
   for (QTimer* t : {timer1_, timer2_, timer3_, timer4_}) t->stop();
   trayIconImage_ = QIcon();
+  trayPicture_.reset();
   if (AlarmForm != nullptr) {
     AlarmForm->close();
     AlarmForm->FreeAlarmLabels();

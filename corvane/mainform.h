@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QString>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "display/labels.h"
@@ -124,8 +127,20 @@ class TMainForm : public QWidget, public MainWindowLink {
   QAction* uninstallService_ = nullptr;
   QAction* exit_ = nullptr;
 
+  // What the tray icon was last drawn from; the same again draws nothing.
+  struct TrayPicture {
+    QString text;
+    int size = 0;
+    int x = 0;
+    int y = 0;
+    QRgb color = 0;
+    qreal pixelRatio = 1;
+    bool operator==(const TrayPicture&) const = default;
+  };
+
   QSystemTrayIcon* tray_ = nullptr;
   QIcon trayIconImage_;
+  std::optional<TrayPicture> trayPicture_;
   bool trayInputEnabled_ = false;
   bool trayWasAvailable_ = false;
 
