@@ -20,6 +20,7 @@
 #include "corvane/popupmenu.h"
 #include "corvane/svcform.h"
 #include "corvane/trayicon.h"
+#include "corvane/traywatch.h"
 #include "corvane/valuelabel.h"
 #include "display/alarms.h"
 #include "display/tray_text.h"
@@ -176,6 +177,10 @@ void TMainForm::CreateTray() {
     if (!trayInputEnabled_) return;
     if (reason == QSystemTrayIcon::DoubleClick && DefaultItem() != nullptr) DefaultItem()->trigger();
   });
+  // A panel that starts or restarts is heard of from the display's events.
+  trayWatch_ = new TrayWatch(this);
+  connect(trayWatch_, &TrayWatch::changed, this,
+          [this](bool present) { TrayPresenceChanged(present, true); });
   timer1_ = new QTimer(this);
   timer2_ = new QTimer(this);
   timer3_ = new QTimer(this);
@@ -362,9 +367,15 @@ void TMainForm::DrawTrayIcon(const std::string& text, int size, int x, int y) {
 }
 
 void TMainForm::CheckTrayPresence() {
-  // When the panel comes back (restarted), the icon is added to it again.
-  const bool available = TrayAvailable();
-  if (available && !trayWasAvailable_ && tray_ != nullptr) {
+  // Only where the display tells nothing of its tray: the toolkit's own check.
+  if (trayWatch_ != nullptr && trayWatch_->Watching()) return;
+  TrayPresenceChanged(TrayAvailable(), false);
+}
+
+void TMainForm::TrayPresenceChanged(bool available, bool newOwner) {
+  // When the panel comes back (restarted), or another takes its place, the
+  // icon is added to it again.
+  if (available && (newOwner || !trayWasAvailable_) && tray_ != nullptr) {
     tray_->hide();
     tray_->show();
   }

@@ -22,6 +22,7 @@ class QSystemTrayIcon;
 class QTimer;
 class SideBarMenu;
 class TitleBar;
+class TrayWatch;
 class ValueLabel;
 
 // The period of a timer set in seconds, kept within 1 s … 24 h whatever a
@@ -111,6 +112,7 @@ class TMainForm : public QWidget, public MainWindowLink {
   void FormShow();
   void SetDefaultItem(QAction* item);
   void CheckTrayPresence();
+  void TrayPresenceChanged(bool available, bool newOwner);
   bool IsMinimizedToTray() const;
 
   TitleBar* title_ = nullptr;
@@ -143,6 +145,7 @@ class TMainForm : public QWidget, public MainWindowLink {
   std::optional<TrayPicture> trayPicture_;
   bool trayInputEnabled_ = false;
   bool trayWasAvailable_ = false;
+  TrayWatch* trayWatch_ = nullptr;
 
   QTimer* timer1_ = nullptr;
   QTimer* timer2_ = nullptr;

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev nlohmann-json3-dev
-  xvfb xauth fonts-liberation openbox tint2 libxcb1-dev
+  xvfb xauth fonts-liberation openbox tint2 libxcb1-dev libxcb-xfixes0-dev
   libsystemd-dev
   dpkg-dev file lintian desktop-file-utils systemd init-system-helpers
 )
