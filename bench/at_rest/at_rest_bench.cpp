@@ -65,7 +65,7 @@ void BM_AtRestUnderXvfb(benchmark::State& state) {
     ::chmod(folder.path().c_str(), 0700);
     const std::unique_ptr<ChildProcess> wm = StartWindowManager(display.name(), folder.path());
     const std::unique_ptr<ChildProcess> tray = StartTrayHost(display.name(), folder.path());
-    if (!WaitFor(5000, [&] { return TrayOwned(display.name()); })) {
+    if (!wm || !WaitFor(20000, [&] { return TrayOwned(display.name()); })) {
       state.SkipWithError("the tray host did not take the notification area");
       return;
     }

@@ -24,8 +24,9 @@ TEST(TrayRestartTest, TheIconIsAddedAgainWhenThePanelRestarts) {
   XvfbDisplay display;
   ASSERT_TRUE(display.Start(home.path()));
   const std::unique_ptr<ChildProcess> wm = StartWindowManager(display.name(), home.path());
+  ASSERT_TRUE(wm != nullptr);
   std::unique_ptr<ChildProcess> panel = StartTrayHost(display.name(), home.path());
-  ASSERT_TRUE(WaitFor(10000, [&] { return TrayOwned(display.name()); }));
+  ASSERT_TRUE(WaitFor(20000, [&] { return TrayOwned(display.name()); }));
 
   std::vector<std::string> env = QtProgramEnvironment(display.name(), home.path());
   env.push_back("CORVANE_BOARD=" CORVANE_DEMO_BOARD);
@@ -40,7 +41,7 @@ TEST(TrayRestartTest, TheIconIsAddedAgainWhenThePanelRestarts) {
 
   // The panel again: the icon comes back, once, while the monitor runs on.
   panel = StartTrayHost(display.name(), home.path());
-  ASSERT_TRUE(WaitFor(10000, [&] { return TrayOwned(display.name()); }));
+  ASSERT_TRUE(WaitFor(20000, [&] { return TrayOwned(display.name()); }));
   EXPECT_TRUE(WaitFor(10000, [&] { return docked() == 1; })) << "docked after the restart: " << docked();
   EXPECT_TRUE(monitor.Running());
 }

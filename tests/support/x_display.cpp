@@ -59,6 +59,20 @@ int CountDocked(xcb_connection_t* c, xcb_window_t window, bool inPanel, xcb_atom
   return docked;
 }
 
+// A window manager that follows the desktop conventions names its check window on the root.
+bool WindowManagerRuns(const std::string& display) {
+  int screen = 0;
+  std::unique_ptr<xcb_connection_t, Disconnect> c(xcb_connect(display.c_str(), &screen));
+  if (xcb_connection_has_error(c.get()) != 0) return false;
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
+  for (int i = 0; i < screen && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  if (screens.rem == 0) return false;
+  const xcb_atom_t check = Atom(c.get(), "_NET_SUPPORTING_WM_CHECK");
+  Reply<xcb_get_property_reply_t> prop(xcb_get_property_reply(
+      c.get(), xcb_get_property(c.get(), 0, screens.data->root, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+  return prop && xcb_get_property_value_length(prop.get()) == 4;
+}
+
 }  // namespace
 
 std::string InstalledProgram(const std::string& name) {
