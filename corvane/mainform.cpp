@@ -20,6 +20,7 @@
 #include "corvane/popupmenu.h"
 #include "corvane/svcform.h"
 #include "corvane/trayicon.h"
+#include "corvane/traywatch.h"
 #include "corvane/valuelabel.h"
 #include "display/alarms.h"
 #include "display/history.h"
@@ -180,6 +181,10 @@ void TMainForm::CreateTray() {
     if (!trayInputEnabled_) return;
     if (reason == QSystemTrayIcon::DoubleClick && DefaultItem() != nullptr) DefaultItem()->trigger();
   });
+  // A panel that starts or restarts is heard of from the display's events.
+  trayWatch_ = new TrayWatch(this);
+  connect(trayWatch_, &TrayWatch::changed, this,
+          [this](bool present) { TrayPresenceChanged(present, true); });
   timer1_ = new QTimer(this);
   timer2_ = new QTimer(this);
   timer3_ = new QTimer(this);
@@ -360,23 +365,37 @@ void TMainForm::UpdateSensorLabels() {
 void TMainForm::ShowTray() {
   if (tray_ == nullptr) return;
   const TrayPlan plan = ComputeTrayPlan(OsVersion.dwPlatformId == platform::kPlatformWin32Nt);
-  tray_->setToolTip(FromWin1252(plan.tooltip));
+  const QString tooltip = FromWin1252(plan.tooltip);
+  if (tray_->toolTip() != tooltip) tray_->setToolTip(tooltip);
   if (plan.appIcon) {
-    tray_->setIcon(AppIcon());
+    if (trayPicture_.has_value() || tray_->icon().isNull()) tray_->setIcon(AppIcon());
+    trayPicture_.reset();
     return;
   }
   DrawTrayIcon(plan.text, plan.fontSize, plan.x, plan.y);
 }
 
 void TMainForm::DrawTrayIcon(const std::string& text, int size, int x, int y) {
-  trayIconImage_ = MakeTrayIcon(FromWin1252(text), size, x, y, ColorFromBgr(Param.TrayColor));
+  // Each tick asks for the picture again; it is drawn (three renderings) and
+  // handed to the panel only when something it shows has changed.
+  const QColor color = ColorFromBgr(Param.TrayColor);
+  TrayPicture picture{FromWin1252(text), size, x, y, color.rgb(), devicePixelRatioF()};
+  if (trayPicture_ == picture && !trayIconImage_.isNull()) return;
+  trayIconImage_ = MakeTrayIcon(picture.text, size, x, y, color);
+  trayPicture_ = std::move(picture);
   if (tray_ != nullptr) tray_->setIcon(trayIconImage_);
 }
 
 void TMainForm::CheckTrayPresence() {
-  // When the panel comes back (restarted), the icon is added to it again.
-  const bool available = TrayAvailable();
-  if (available && !trayWasAvailable_ && tray_ != nullptr) {
+  // Only where the display tells nothing of its tray: the toolkit's own check.
+  if (trayWatch_ != nullptr && trayWatch_->Watching()) return;
+  TrayPresenceChanged(TrayAvailable(), false);
+}
+
+void TMainForm::TrayPresenceChanged(bool available, bool newOwner) {
+  // When the panel comes back (restarted), or another takes its place, the
+  // icon is added to it again.
+  if (available && (newOwner || !trayWasAvailable_) && tray_ != nullptr) {
     tray_->hide();
     tray_->show();
   }
@@ -506,6 +525,7 @@ bool TMainForm::FormCloseQuery() {
 void TMainForm::FormClose() {
   for (QTimer* t : {timer1_, timer2_, timer3_, timer4_}) t->stop();
   trayIconImage_ = QIcon();
+  trayPicture_.reset();
   if (AlarmForm != nullptr) {
     AlarmForm->close();
     AlarmForm->FreeAlarmLabels();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QString>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "corvane/historyform.h"
@@ -20,6 +23,7 @@ class QSystemTrayIcon;
 class QTimer;
 class SideBarMenu;
 class TitleBar;
+class TrayWatch;
 class ValueLabel;
 
 // The period of a timer set in seconds, kept within 1 s … 24 h whatever a
@@ -115,6 +119,7 @@ class TMainForm : public QWidget, public MainWindowLink {
   void FormShow();
   void SetDefaultItem(QAction* item);
   void CheckTrayPresence();
+  void TrayPresenceChanged(bool available, bool newOwner);
   bool IsMinimizedToTray() const;
 
   TitleBar* title_ = nullptr;
@@ -132,10 +137,23 @@ class TMainForm : public QWidget, public MainWindowLink {
   QAction* uninstallService_ = nullptr;
   QAction* exit_ = nullptr;
 
+  // What the tray icon was last drawn from; the same again draws nothing.
+  struct TrayPicture {
+    QString text;
+    int size = 0;
+    int x = 0;
+    int y = 0;
+    QRgb color = 0;
+    qreal pixelRatio = 1;
+    bool operator==(const TrayPicture&) const = default;
+  };
+
   QSystemTrayIcon* tray_ = nullptr;
   QIcon trayIconImage_;
+  std::optional<TrayPicture> trayPicture_;
   bool trayInputEnabled_ = false;
   bool trayWasAvailable_ = false;
+  TrayWatch* trayWatch_ = nullptr;
 
   QTimer* timer1_ = nullptr;
   QTimer* timer2_ = nullptr;

@@ -60,9 +60,17 @@ struct Monitor {
   }
 };
 
-Monitor& TheMonitor() {
-  static Monitor m;
+// Made on first use and destroyed by main before it returns: the windows and
+// the application object must go while the toolkit's own process-wide objects
+// still exist, which a function-local static outlives.
+std::unique_ptr<Monitor>& MonitorSlot() {
+  static std::unique_ptr<Monitor> m;
   return m;
+}
+
+Monitor& TheMonitor() {
+  if (!MonitorSlot()) MonitorSlot() = std::make_unique<Monitor>();
+  return *MonitorSlot();
 }
 
 double PeakRssMiB() {
@@ -132,3 +140,12 @@ BENCHMARK(BM_MinuteAtRest)
     ->Iterations(5);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  MonitorSlot().reset();
+  return 0;
+}

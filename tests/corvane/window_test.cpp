@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
+#include <set>
 
 #include "corvane/alarmform.h"
 #include "corvane/mainform.h"
@@ -84,6 +86,44 @@ TEST_F(WindowTest, TrayShowsTheCpuTemperatureInItsColourOnATransparentIcon) {
     for (int x = 0; x < 16; ++x) sawRed = sawRed || red.pixelColor(x, y) == QColor(255, 0, 0);
   }
   EXPECT_TRUE(sawRed);
+}
+
+TEST_F(WindowTest, TrayIconIsRedrawnOnlyWhenItsPictureChanges) {
+  UseBoard(kTestBoard);
+  Start();
+  TMainForm& m = *windows_.main;
+  // Every drawing is a new icon with a key of its own, in the form and in the tray.
+  std::set<qint64> drawn;
+  auto tick = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      m.Timer2Timer();
+      m.Timer1Timer();
+      drawn.insert(m.TrayIconImage().cacheKey());
+      EXPECT_EQ(m.TrayIcon()->icon().cacheKey(), m.TrayIconImage().cacheKey());
+    }
+  };
+  tick(5);
+  EXPECT_EQ(drawn.size(), 1u) << "readings and settings unchanged";
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"colour", [] { Param.TrayColor = 0x000000FF; }},
+      {"text", [] { Param.Fahrenheit = 1; }},
+      {"text and colour back",
+       [] {
+         Param.Fahrenheit = 0;
+         Param.TrayColor = 0x00FF0000;
+       }},
+  };
+  for (const Change& change : changes) {
+    const std::size_t before = drawn.size();
+    change.apply();
+    tick(4);
+    EXPECT_EQ(drawn.size(), before + 1) << change.what << ": drawn once, then kept";
+  }
 }
 
 TEST_F(WindowTest, MinimizeAndRestoreThroughTheTray) {

@@ -1,0 +1,158 @@
+#include "tests/support/x_display.h"
+
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+struct FreeReply {
+  void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+struct Disconnect {
+  void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+
+xcb_atom_t Atom(xcb_connection_t* c, const std::string& name) {
+  Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
+  return atom ? atom->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+bool HasPid(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pidAtom, pid_t pid) {
+  Reply<xcb_get_property_reply_t> prop(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+  if (!prop || xcb_get_property_value_length(prop.get()) != 4) return false;
+  std::uint32_t owner = 0;
+  std::memcpy(&owner, xcb_get_property_value(prop.get()), 4);
+  return static_cast<pid_t>(owner) == pid;
+}
+
+bool IsPanel(xcb_connection_t* c, xcb_window_t window) {
+  Reply<xcb_get_property_reply_t> prop(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 16), nullptr));
+  if (!prop) return false;
+  const int length = xcb_get_property_value_length(prop.get());
+  const char* value = static_cast<const char*>(xcb_get_property_value(prop.get()));
+  return length >= 6 && std::memcmp(value, "tint2", 6) == 0;
+}
+
+// Walks the window tree below window, counting the process's windows inside a panel.
+int CountDocked(xcb_connection_t* c, xcb_window_t window, bool inPanel, xcb_atom_t pidAtom, pid_t pid) {
+  Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+  if (!tree) return 0;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  int docked = 0;
+  for (int i = 0; i < count; ++i) {
+    const xcb_window_t child = children[i];
+    if (inPanel && HasPid(c, child, pidAtom, pid)) ++docked;
+    docked += CountDocked(c, child, inPanel || IsPanel(c, child), pidAtom, pid);
+  }
+  return docked;
+}
+
+// A window manager that follows the desktop conventions names its check window on the root.
+bool WindowManagerRuns(const std::string& display) {
+  int screen = 0;
+  std::unique_ptr<xcb_connection_t, Disconnect> c(xcb_connect(display.c_str(), &screen));
+  if (xcb_connection_has_error(c.get()) != 0) return false;
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
+  for (int i = 0; i < screen && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  if (screens.rem == 0) return false;
+  const xcb_atom_t check = Atom(c.get(), "_NET_SUPPORTING_WM_CHECK");
+  Reply<xcb_get_property_reply_t> prop(xcb_get_property_reply(
+      c.get(), xcb_get_property(c.get(), 0, screens.data->root, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+  return prop && xcb_get_property_value_length(prop.get()) == 4;
+}
+
+}  // namespace
+
+std::string InstalledProgram(const std::string& name) {
+  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+    const std::string path = std::string(dir) + "/" + name;
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  }
+  return {};
+}
+
+bool XvfbDisplay::Start(const std::string& folder) {
+  const std::string xvfb = InstalledProgram("Xvfb");
+  if (xvfb.empty()) return false;
+  int fds[2];
+  if (::pipe(fds) != 0) return false;
+  server_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp"},
+      std::vector<std::string>{}, folder, fds[1]);
+  ::close(fds[1]);
+  // Xvfb writes its display number once it accepts clients.
+  std::string number;
+  char c = 0;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(fds[0]);
+  if (number.empty()) return false;
+  name_ = ":" + number;
+  return true;
+}
+
+std::vector<std::string> QtProgramEnvironment(const std::string& display, const std::string& home) {
+  return {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
+          "WAYLAND_DISPLAY=",   "DBUS_SESSION_BUS_ADDRESS=disabled:",
+          "HOME=" + home,       "XDG_RUNTIME_DIR=" + home};
+}
+
+std::unique_ptr<ChildProcess> StartWindowManager(const std::string& display, const std::string& home) {
+  const std::string openbox = InstalledProgram("openbox");
+  if (openbox.empty()) return nullptr;
+  return std::make_unique<ChildProcess>(
+      std::vector<std::string>{openbox},
+      std::vector<std::string>{"DISPLAY=" + display, "HOME=" + home, "DBUS_SESSION_BUS_ADDRESS=disabled:"},
+      home);
+}
+
+std::unique_ptr<ChildProcess> StartTrayHost(const std::string& display, const std::string& home) {
+  const std::string tint2 = InstalledProgram("tint2");
+  if (tint2.empty()) return nullptr;
+  return std::make_unique<ChildProcess>(
+      std::vector<std::string>{tint2, "-c", "/etc/xdg/tint2/tint2rc"},
+      std::vector<std::string>{"DISPLAY=" + display, "HOME=" + home, "DBUS_SESSION_BUS_ADDRESS=disabled:"},
+      home);
+}
+
+bool TrayOwned(const std::string& display) {
+  int screen = 0;
+  std::unique_ptr<xcb_connection_t, Disconnect> c(xcb_connect(display.c_str(), &screen));
+  if (xcb_connection_has_error(c.get()) != 0) return false;
+  const xcb_atom_t selection = Atom(c.get(), "_NET_SYSTEM_TRAY_S" + std::to_string(screen));
+  Reply<xcb_get_selection_owner_reply_t> owner(
+      xcb_get_selection_owner_reply(c.get(), xcb_get_selection_owner(c.get(), selection), nullptr));
+  return owner && owner->owner != XCB_NONE;
+}
+
+bool WaitFor(int timeoutMs, const std::function<bool()>& predicate) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!predicate()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+int DockedWindows(const std::string& display, pid_t pid) {
+  int screen = 0;
+  std::unique_ptr<xcb_connection_t, Disconnect> c(xcb_connect(display.c_str(), &screen));
+  if (xcb_connection_has_error(c.get()) != 0) return 0;
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
+  for (int i = 0; i < screen && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  if (screens.rem == 0) return 0;
+  const xcb_window_t root = screens.data->root;
+  return CountDocked(c.get(), root, false, Atom(c.get(), "_NET_WM_PID"), pid);
+}
