@@ -112,10 +112,12 @@ std::vector<std::string> QtProgramEnvironment(const std::string& display, const 
 std::unique_ptr<ChildProcess> StartWindowManager(const std::string& display, const std::string& home) {
   const std::string openbox = InstalledProgram("openbox");
   if (openbox.empty()) return nullptr;
-  return std::make_unique<ChildProcess>(
+  auto wm = std::make_unique<ChildProcess>(
       std::vector<std::string>{openbox},
       std::vector<std::string>{"DISPLAY=" + display, "HOME=" + home, "DBUS_SESSION_BUS_ADDRESS=disabled:"},
       home);
+  if (!WaitFor(10000, [&] { return WindowManagerRuns(display); })) return nullptr;
+  return wm;
 }
 
 std::unique_ptr<ChildProcess> StartTrayHost(const std::string& display, const std::string& home) {
