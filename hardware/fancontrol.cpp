@@ -38,6 +38,8 @@ constexpr PwmRow kPwmTable[] = {
 
 constexpr std::uint8_t kBank0 = 0x00;
 
+bool Active = true;
+
 // Every (chip, output) written since start, so that each is restored.
 std::array<std::array<bool, kMaxPwmOutputs>, kMaxChips> Touched{};
 
@@ -112,6 +114,19 @@ void SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty) {
   Touched[chip][output] = true;
 }
 
+std::optional<std::uint8_t> ReadPwm(std::size_t chip, std::uint8_t output) {
+  if (chip >= ChipList.Count || chip >= kMaxChips) return std::nullopt;
+  const ChipEntry& entry = ChipList.Chips[chip];
+  const std::optional<std::uint8_t> reg = PwmRegister(entry.Kind, output);
+  if (!reg) return std::nullopt;
+  BusLock lock(entry);
+  if (!lock.owned()) return std::nullopt;
+  ChipRegWrite(entry, kWinbondBankReg, kBank0);
+  const int value = ChipRegRead(entry, *reg);
+  if (value < 0) return std::nullopt;
+  return static_cast<std::uint8_t>(value);
+}
+
 void RestoreFans() {
   BeginFanRestore();
   const Clock::time_point start = Clock::now();
@@ -174,7 +189,16 @@ void FanControlStep(const FanControlRec& rec, const SensorSlot& fanSlot, std::si
   SetPwm(fanSlot.Chip, rec.PwmOutput, duty);
 }
 
+void SetFanControlActive(bool active) {
+  Active = active;
+}
+
+bool FanControlActive() {
+  return Active;
+}
+
 void FanControlPass() {
+  if (!Active) return;
   for (std::size_t n = 0; n < kFanControlCount; ++n)
     FanControlStep(Param.FanControl[n], Param.Slots[kFanSlots[n]], n + 1);
 }

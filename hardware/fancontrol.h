@@ -9,8 +9,15 @@
 // Fan speed control: each enabled fan slot's PWM output follows its source
 // temperature on a fixed ramp of 10 percent per degree around its nominal value.
 
-// FanControlStep for records 0..5 with the fan slots CpuFan..AuxFan2, numbers 1..6.
+// FanControlStep for records 0..5 with the fan slots CpuFan..AuxFan2, numbers
+// 1..6; nothing while fan control is off.
 void FanControlPass();
+
+// A program that only reads (the metrics exporter) turns fan control off for
+// the whole run, detection's first cycle included: no output is written, so a
+// monitor running beside it keeps control of the fans. On by default.
+void SetFanControlActive(bool active);
+bool FanControlActive();
 // Computes the duty of record `rec`, stores it in ChipList.FanDuty[k] and writes
 // it to the chip bound to `fanSlot`.
 void FanControlStep(const FanControlRec& rec, const SensorSlot& fanSlot, std::size_t k);
@@ -27,6 +34,10 @@ std::optional<std::uint8_t> PwmRegister(std::uint16_t kind, std::uint8_t output)
 // remembers the (chip, output) written. A chip index not below Count, a kind or
 // output without a PWM register, or an unobtainable mutex writes nothing.
 void SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty);
+// The byte PWM output `output` of chip `chip` holds now (0 stopped .. 255 full
+// speed), read under its bus mutex, whoever wrote it. None where SetPwm would
+// write nothing.
+std::optional<std::uint8_t> ReadPwm(std::size_t chip, std::uint8_t output);
 // Full speed on every (chip, output) written since start (or since the last
 // ResetFanControlState). The outputs stay remembered.
 //

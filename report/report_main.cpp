@@ -1,5 +1,5 @@
 // corvane-report: the monitor's start-up without a window, then update cycles,
-// each printed as text or JSON.
+// each printed as text, JSON or Prometheus metrics, or metrics served over HTTP.
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,9 @@
 #include "core/monitor_core.h"
 #include "emulator/board.h"
 #include "hardware/exit_signals.h"
+#include "hardware/fancontrol.h"
 #include "hardware/update.h"
+#include "report/exporter.h"
 #include "report/report_args.h"
 #include "report/report_output.h"
 #include "settings/param.h"
@@ -18,10 +20,15 @@
 
 namespace {
 
+// Text unless another output was asked for.
+bool PrintsText(const ReportOptions& options) {
+  return !options.json && !options.Exporting();
+}
+
 void PrintCycle(const ReportOptions& options) {
   if (options.json) {
     std::cout << ReportJson().dump() << "\n";
-  } else {
+  } else if (PrintsText(options)) {
     std::cout << ReportText();
   }
   std::cout.flush();
@@ -43,6 +50,7 @@ int main(int argc, char** argv) {
 
   emulator::InstallBackendsFromEnvironment();
   InstallExitSignalHandlers();
+  if (options.Exporting()) SetFanControlActive(false);
   if (!StartMonitor().ports) {
     std::cerr << "corvane-report: no access to the hardware ports (run as root, or set CORVANE_BOARD to an "
                  "emulated board file)\n";
@@ -51,19 +59,27 @@ int main(int argc, char** argv) {
   }
 
   const double interval = options.interval ? *options.interval : std::max(0, Param.SensorInterval);
+  if (options.serve) {
+    const int code = ServeMetrics(options, interval);
+    StopMonitor();
+    return code;
+  }
   const auto pauseMs = static_cast<unsigned>(std::lround(std::min(interval, kMaxReportInterval) * 1000));
+  MetricsCycles metrics;
+  bool written = true;
   for (unsigned cycle = 0; cycle < options.cycles; ++cycle) {
     if (cycle > 0) {
-      if (!options.json) std::cout << "\n";
+      if (PrintsText(options)) std::cout << "\n";
       if (WaitForExitSignal(pauseMs)) ExitOnSignal();
     }
     // The first cycle shows the scan's temperatures; later ones renew them.
-    if (cycle > 0 && DiskList.DiskCount > 0) RefreshDisks();
-    UpdateCycle();
+    metrics.Run(cycle > 0);
     PrintCycle(options);
+    if (options.prometheusFile && !metrics.WriteFile(*options.prometheusFile)) written = false;
+    if (options.prometheus && cycle + 1 == options.cycles) std::cout << metrics.Exposition() << std::flush;
     if (ExitSignalPending() != 0) ExitOnSignal();
   }
 
   StopMonitor();
-  return 0;
+  return written ? 0 : 1;
 }

@@ -1,14 +1,10 @@
 #include "report/report_output.h"
 
 #include <array>
-#include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
-#include "display/layout.h"
 #include "display/value_text.h"
-#include "hardware/binding.h"
+#include "report/report_values.h"
 #include "settings/chiplist.h"
 #include "settings/param.h"
 #include "smart/smart_access.h"
@@ -17,87 +13,12 @@ namespace {
 
 using nlohmann::json;
 
-// A 32-bit reading as the shortest decimal that gives it back (1.504, not 1.5039999485015869).
-double Decimal(float value) {
-  char buf[32];
-  const auto end = std::to_chars(buf, buf + sizeof buf - 1, value).ptr;
-  *end = '\0';
-  return std::strtod(buf, nullptr);
-}
-
-// A slot's current value and the text the window shows for it (Windows-1252).
-struct SlotValue {
-  double value;
-  json number;
-  std::string text;
-};
-
-// The power line belongs to a fan whose control record is enabled and whose
-// source temperature slot is bound and shown.
-bool HasPowerLine(std::size_t fanIndex) {
-  const FanControlRec& rec = Param.FanControl[fanIndex];
-  if (rec.Enabled == 0) return false;
-  if (rec.Source < kSourceCpu || rec.Source > kSourceAux) return false;
-  const SensorSlot& source = Param.Slots[kSlotCpu + (rec.Source - kSourceCpu)];
-  return source.Shown != 0 && source.Chip != kNotBound;
-}
-
-std::optional<SlotValue> ValueOf(std::size_t slot) {
-  const SensorSlot& s = Param.Slots[slot];
-  switch (KindOfSlot(slot)) {
-    case SlotKind::kTemp:
-      if (const std::int32_t* t = BoundTemp(s)) return SlotValue{double(*t), *t, GetFahrString(*t)};
-      break;
-    case SlotKind::kVolt:
-      if (const float* v = BoundVolt(s)) return SlotValue{double(*v), Decimal(*v), VoltText(*v)};
-      break;
-    case SlotKind::kFan:
-      if (const std::int32_t* f = BoundFan(s)) {
-        const std::size_t k = slot - kFirstFanSlot;
-        const std::string text =
-            HasPowerLine(k) ? FanWithPowerText(*f, ChipList.FanDuty[k + 1]) : FanText(*f);
-        return SlotValue{double(*f), *f, text};
-      }
-      break;
-    case SlotKind::kDisk:
-      if (const std::size_t k = slot - kSlotHd0; k < DiskList.DiskCount && k < kMaxDisks) {
-        const std::int32_t t = DiskList.DiskTemp[k];
-        return SlotValue{double(t), t, GetFahrString(t)};
-      }
-      break;
-  }
-  return std::nullopt;
-}
-
-std::string BusName(std::uint8_t bus) {
-  return bus == kBusIsa ? "ISA" : bus == kBusSmbus ? "SMBus" : "?";
-}
-
-std::string Hex(unsigned value, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%0*X", digits, value);
-  return buf;
-}
-
 // The rows of the window that the report prints: temperatures, disks, fans, voltages.
 constexpr std::array<std::size_t, 27> kRowOrder = {
     kSlotCpu,     kSlotSys,     kSlotAux,     kSlotHd0,      kSlotHd0 + 1, kSlotHd0 + 2, kSlotHd0 + 3,
     kSlotHd0 + 4, kSlotHd0 + 5, kSlotHd0 + 6, kSlotHd0 + 7,  kSlotCpuFan,  kSlotSysFan,  kSlotAuxFan,
     kSlotCpuFan2, kSlotSysFan2, kSlotAuxFan2, kSlotVCoreA,   kSlotVCoreB,  kSlot2V5,     kSlot3V3,
     kSlot5V,      kSlot12V,     kSlotMinus5V, kSlotMinus12V, kSlot5VSB,    kSlotVBat};
-
-std::size_t DiskCountShown() {
-  return DiskList.DiskCount < kMaxDisks ? DiskList.DiskCount : kMaxDisks;
-}
-
-// The drive number of the disk at a position, when the monitor knows it: the
-// service's scan value carries the first six only.
-std::optional<int> DriveOf(std::size_t k) {
-  constexpr std::size_t kCarried = kSysDataScanLength - kSysDataDriveNumberOffset;
-  if (k >= DiskList.DriveCount || k >= kMaxDisks) return std::nullopt;
-  if (SmartRoute == SmartRouteKind::kService && k >= kCarried) return std::nullopt;
-  return DiskList.DriveNumber[k];
-}
 
 }  // namespace
 
@@ -106,8 +27,8 @@ std::string ReportText() {
   if (ChipList.Count == 0) out += std::string(kNoChipMessage) + "\n";
   for (std::size_t i = 0; i < ChipList.Count && i < kMaxChips; ++i) {
     const ChipEntry& c = ChipList.Chips[i];
-    out += "Chip " + std::to_string(i) + ": " + c.Name + " on " + BusName(c.Bus) + " " +
-           (c.Bus == kBusIsa ? std::string("0x295") : Hex(c.SmbAddress, 2)) + "\n";
+    out +=
+        "Chip " + std::to_string(i) + ": " + c.Name + " on " + BusName(c.Bus) + " " + ChipAddress(i) + "\n";
   }
   for (std::size_t k = 0; k < DiskCountShown(); ++k) {
     out += "Disk " + std::to_string(k) + ": " + Cp1252ToUtf8(DiskList.DiskModel[k].Text()) + ", serial " +
@@ -117,10 +38,8 @@ std::string ReportText() {
     out += "\n";
   }
   for (std::size_t slot : kRowOrder) {
+    if (!RowShown(slot)) continue;
     const SensorSlot& s = Param.Slots[slot];
-    const bool disk = KindOfSlot(slot) == SlotKind::kDisk;
-    if (disk ? !RowExists(slot, static_cast<int>(DiskCountShown())) : (s.Chip == kNotBound || s.Shown != 1))
-      continue;
     const std::optional<SlotValue> v = ValueOf(slot);
     if (!v) continue;
     std::string text = Cp1252ToUtf8(v->text);

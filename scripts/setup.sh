@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev nlohmann-json3-dev
+  libmicrohttpd-dev libcurl4-openssl-dev prometheus
   xvfb xauth fonts-liberation
   libsystemd-dev
   dpkg-dev file lintian desktop-file-utils systemd init-system-helpers

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "report/prometheus.h"
+#include "report/report_args.h"
+
+// The metrics side of corvane-report: update cycles timed and counted, and
+// their scrape handed to stdout, a file or the HTTP server.
+class MetricsCycles {
+ public:
+  // One update cycle: the disks' temperatures renewed first when asked, then
+  // the chips read and corrected.
+  void Run(bool refreshDisks);
+  // The scrape of the last cycle.
+  std::string Exposition() const { return PrometheusExposition(stats_); }
+  // Replaces the file with the scrape; a failure is counted, said on stderr,
+  // and the next cycle tries again.
+  bool WriteFile(const std::string& path);
+  const ExporterStats& Stats() const { return stats_; }
+
+ private:
+  ExporterStats stats_;
+};
+
+// --serve: cycles on their own timer (the interval, at least 0.1 s; the disks
+// on the disk interval of settings.dat) and /metrics answered from the last
+// one, until SIGTERM or SIGINT. Tells on stdout where it listens. The exit code.
+int ServeMetrics(const ReportOptions& options, double intervalSeconds);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+// The readings every report format prints, from ChipList, DiskList and Param
+// as they stand: one definition, so that text, JSON and the metrics agree.
+
+// A slot's current reading: its value in the slot's unit (°C, V, RPM), the
+// same as a JSON number (a voltage as the shortest decimal that gives the
+// 32-bit reading back), and the text the window shows for it (Windows-1252).
+struct SlotValue {
+  double value;
+  nlohmann::json number;
+  std::string text;
+};
+
+// Absent for an unbound slot, a sensor the chip does not have, or a disk
+// position beyond the disks found.
+std::optional<SlotValue> ValueOf(std::size_t slot);
+
+// Whether the window has a row for the slot: a bound and shown sensor slot, or
+// a shown disk slot whose disk was found.
+bool RowShown(std::size_t slot);
+
+// The number of disks found, at most the eight the record holds.
+std::size_t DiskCountShown();
+
+// The drive number of the disk at a position, when the monitor knows it: the
+// service's scan value carries the first six only.
+std::optional<int> DriveOf(std::size_t k);
+
+// "ISA", "SMBus", or "?" for a bus byte that is neither.
+std::string BusName(std::uint8_t bus);
+// "0x" and the value in upper-case hexadecimal with at least `digits` digits.
+std::string Hex(unsigned value, int digits);
+// Where the chip sits on its bus: "0x295" on the ISA pair, its SMBus address otherwise.
+std::string ChipAddress(std::size_t chip);
+
+// A 32-bit reading as the shortest decimal that gives it back (1.504, not 1.5039999485015869).
+double Decimal(float value);
