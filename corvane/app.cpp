@@ -8,16 +8,21 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "corvane/alarmform.h"
+#include "corvane/historyform.h"
 #include "corvane/mainform.h"
 #include "corvane/message_box_qt.h"
 #include "corvane/svcform.h"
-#include "options/optionsform.h"
+#include "display/history.h"
 #include "display/labels.h"
 #include "hardware/exit_signals.h"
+#include "options/optionsform.h"
 #include "platform/system.h"
+#include "settings/param.h"
 #include "smart/tnform.h"
 
 MonitorWindows::MonitorWindows() = default;
@@ -66,5 +71,31 @@ void ScheduleScreenshot(TMainForm& main, const QString& path, int delayMs) {
     if (!main.grab().save(path, "PNG")) {
       std::fprintf(stderr, "corvane: cannot save the screenshot to %s\n", path.toLocal8Bit().constData());
     }
+  });
+}
+
+void ScheduleHistoryScreenshot(TMainForm& main, const QString& path, int delayMs, int minutes) {
+  QTimer::singleShot(delayMs, &main, [&main, path, minutes] {
+    const std::int64_t step = TimerPeriodMs(Param.SensorInterval);
+    const std::int64_t ticks = minutes * std::int64_t{60'000} / step;
+    auto clock = std::make_shared<std::int64_t>(HistoryClockMs() - ticks * step);
+    MonitorHistory().Clear();
+    SetHistoryClock([clock] { return *clock; });
+    // The disk timer's ticks fall among them as they would.
+    const std::int64_t diskStep = TimerPeriodMs(Param.DiskInterval);
+    const bool disks = main.Timer(3) != nullptr && main.Timer(3)->isActive();
+    for (std::int64_t i = 1; i <= ticks; ++i) {
+      *clock += step;
+      if (disks && (i * step) / diskStep != ((i - 1) * step) / diskStep) main.Timer3Timer();
+      main.Timer2Timer();
+    }
+    SetHistoryClock(nullptr);
+    main.OpenHistory(kSlotCpu);
+    for (std::size_t slot = kSlotSys; slot < kFirstVoltSlot; ++slot) HistoryForm->AddSeries(slot);
+    QTimer::singleShot(500, HistoryForm, [path] {
+      if (!HistoryForm->grab().save(path, "PNG")) {
+        std::fprintf(stderr, "corvane: cannot save the screenshot to %s\n", path.toLocal8Bit().constData());
+      }
+    });
   });
 }

@@ -38,3 +38,10 @@ bool WatchExitSignals(TMainForm& main);
 
 // Saves a picture of the main window to a PNG file after the given delay.
 void ScheduleScreenshot(TMainForm& main, const QString& path, int delayMs);
+
+// Saves a picture of the graph window of the temperatures to a PNG file. After
+// the delay the history is started anew with a replay of `minutes` of sensor
+// ticks: the update cycles run at once on the machine (or board), their
+// readings dated as if the timer had brought them, so the picture shows a
+// graph worth looking at a few seconds after start.
+void ScheduleHistoryScreenshot(TMainForm& main, const QString& path, int delayMs, int minutes);

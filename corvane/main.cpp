@@ -33,5 +33,9 @@ int main(int argc, char** argv) {
   if (const char* shot = std::getenv("CORVANE_SCREENSHOT"); shot != nullptr && *shot != '\0') {
     ScheduleScreenshot(*windows.main, QString::fromLocal8Bit(shot), 2500);
   }
+  // And one of the graph window, with ten minutes of readings replayed.
+  if (const char* shot = std::getenv("CORVANE_SCREENSHOT_HISTORY"); shot != nullptr && *shot != '\0') {
+    ScheduleHistoryScreenshot(*windows.main, QString::fromLocal8Bit(shot), 3000, 10);
+  }
   return QApplication::exec();
 }

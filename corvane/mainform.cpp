@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "corvane/trayicon.h"
 #include "corvane/valuelabel.h"
 #include "display/alarms.h"
+#include "display/history.h"
 #include "display/tray_text.h"
 #include "hardware/fancontrol.h"
 #include "hardware/update.h"
@@ -108,6 +110,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 
 TMainForm::~TMainForm() {
   SetUpdateCycleDisplayHook(nullptr);
+  delete HistoryForm;
 }
 
 void TMainForm::CreateControls() {
@@ -158,6 +161,7 @@ void TMainForm::CreateMenu() {
   menu_->addSeparator();
   settings_ =
       menu_->addAction(MenuIcon(MenuIconKind::kSettings), "Settings..", this, &TMainForm::Settings1Click);
+  history_ = menu_->addAction(HistoryMenuIcon(), "History..", this, &TMainForm::History1Click);
   about_ = menu_->addAction(MenuIcon(MenuIconKind::kAbout), "About..", this, &TMainForm::About1Click);
   menu_->addSeparator();
   installService_ = menu_->addAction(MenuIcon(MenuIconKind::kInstallService), "Install Service", this,
@@ -211,6 +215,8 @@ void TMainForm::FormCreate() {
   }
   // Detection ends with an update cycle, which shows its values through the hook.
   SetUpdateCycleDisplayHook([this] {
+    RecordHistory(HistoryClockMs(), Disks());
+    if (HistoryForm != nullptr) HistoryForm->Follow();
     UpdateSensorLabels();
     ShowTray();
     if (AlarmShown && AlarmForm != nullptr) AlarmForm->FillAlarmList();
@@ -245,10 +251,24 @@ void TMainForm::ApplyWindowMode() {
 }
 
 DiskReadings TMainForm::Disks() const {
-  DiskReadings disks;
-  disks.count = std::min<int>(DiskList.DiskCount, static_cast<int>(kMaxDisks));
-  disks.temps = DiskList.DiskTemp;
-  return disks;
+  return DiskReadingsOf(DiskList, StaleDiskPositions());
+}
+
+void TMainForm::OpenHistory(std::size_t slot) {
+  if (HistoryForm == nullptr) HistoryForm = new THistoryForm(MonitorHistory());
+  HistoryForm->ShowSeries(slot);
+}
+
+std::size_t TMainForm::RowAt(const QPoint& pos) const {
+  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+    const Row& row = rows_[slot];
+    if (!row.value->isVisible()) continue;
+    // The row's band across its panel, as high as its value label.
+    const QWidget* panel = row.value->parentWidget();
+    const QRect band(0, row.value->y(), panel->width(), row.value->height());
+    if (band.contains(panel->mapFrom(this, pos))) return slot;
+  }
+  return kSlotCount;
 }
 
 QTimer* TMainForm::Timer(int number) const {
@@ -422,6 +442,18 @@ void TMainForm::Settings1Click() {
   if (OptionsForm != nullptr) OptionsForm->Open();
 }
 
+void TMainForm::History1Click() {
+  // The graph of the first row; the window's list adds the others.
+  std::size_t first = kSlotCpu;
+  for (std::size_t slot : kTempPanelSlots) {
+    if (rows_[slot].value->isVisible()) {
+      first = slot;
+      break;
+    }
+  }
+  OpenHistory(first);
+}
+
 void TMainForm::About1Click() {
   auto* about = new TAboutForm(this);
   SetTrayInputEnabled(false);
@@ -461,7 +493,8 @@ void TMainForm::Exit1Click() {
     menu_->deleteLater();
     menu_ = nullptr;
   }
-  restore_ = minimize_ = settings_ = about_ = installService_ = uninstallService_ = exit_ = nullptr;
+  restore_ = minimize_ = settings_ = history_ = about_ = installService_ = uninstallService_ = exit_ =
+      nullptr;
   close();
 }
 
@@ -477,6 +510,7 @@ void TMainForm::FormClose() {
     AlarmForm->close();
     AlarmForm->FreeAlarmLabels();
   }
+  if (HistoryForm != nullptr) HistoryForm->close();
   StopMonitor();
 }
 
@@ -498,6 +532,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
   if (menu_ != nullptr) menu_->popup(event->globalPos());
+}
+
+void TMainForm::mouseDoubleClickEvent(QMouseEvent* event) {
+  const std::size_t slot = RowAt(event->position().toPoint());
+  if (slot < kSlotCount) OpenHistory(slot);
 }
 
 void TMainForm::paintEvent(QPaintEvent*) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "corvane/historyform.h"
 #include "display/labels.h"
 #include "display/layout.h"
 #include "look/desktop.h"
@@ -56,6 +57,7 @@ class TMainForm : public QWidget, public MainWindowLink {
   void N11Click();
   void N21Click();
   void Settings1Click();
+  void History1Click();
   void About1Click();
   void InstallService1Click();
   void UninstallService1Click();
@@ -66,6 +68,10 @@ class TMainForm : public QWidget, public MainWindowLink {
 
   // The disk readings the rows show, from DiskList.
   DiskReadings Disks() const;
+  // Opens the graph window on a slot's history.
+  void OpenHistory(std::size_t slot);
+  // The slot whose row lies under a point of the window, or kSlotCount.
+  std::size_t RowAt(const QPoint& pos) const;
 
   // Where a test or a caller looks.
   ValueLabel* ValueLabelOf(std::size_t slot) const { return rows_[slot].value; }
@@ -74,6 +80,7 @@ class TMainForm : public QWidget, public MainWindowLink {
   QFrame* Panel(int index) const { return panels_[static_cast<std::size_t>(index)]; }
   QTimer* Timer(int number) const;
   QAction* DefaultItem() const;
+  QAction* HistoryItem() const { return history_; }
   QAction* InstallServiceItem() const { return installService_; }
   QAction* UninstallServiceItem() const { return uninstallService_; }
   SideBarMenu* PopupMenu() const { return menu_; }
@@ -88,6 +95,7 @@ class TMainForm : public QWidget, public MainWindowLink {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -119,6 +127,7 @@ class TMainForm : public QWidget, public MainWindowLink {
   QAction* restore_ = nullptr;
   QAction* minimize_ = nullptr;
   QAction* settings_ = nullptr;
+  QAction* history_ = nullptr;
   QAction* about_ = nullptr;
   QAction* installService_ = nullptr;
   QAction* uninstallService_ = nullptr;

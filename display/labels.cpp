@@ -1,5 +1,7 @@
 #include "display/labels.h"
 
+#include <algorithm>
+
 #include "display/alarms.h"
 #include "display/layout.h"
 #include "display/value_text.h"
@@ -27,6 +29,14 @@ std::int32_t FanDutyOf(std::size_t fanSlot) {
 }  // namespace
 
 char DecimalSeparator = '.';
+
+DiskReadings DiskReadingsOf(const SysData& list, std::uint8_t stale) {
+  DiskReadings disks;
+  disks.count = std::min<int>(list.DiskCount, static_cast<int>(kMaxDisks));
+  disks.temps = list.DiskTemp;
+  disks.stale = stale;
+  return disks;
+}
 
 std::int32_t SlotTemp(std::size_t slot) {
   const std::int32_t* value = BoundTemp(Param.Slots[slot]);

@@ -12,11 +12,17 @@
 // UpdateSensorLabels computes them; the window writes the result into its labels.
 
 // What the display needs of the disk list: how many disks have a temperature,
-// and the temperature at each position.
+// the temperature at each position, and which positions the last read did not
+// renew (bit k for position k: the disk did not answer, so the row keeps its
+// old value while the history records a gap).
 struct DiskReadings {
   int count = 0;
   std::array<std::int32_t, kMaxDisks> temps{};
+  std::uint8_t stale = 0;
 };
+
+// The readings of a disk list (at most kMaxDisks of them) with the stale bits.
+DiskReadings DiskReadingsOf(const SysData& list, std::uint8_t stale);
 
 // The decimal separator of the user's locale, for the voltage texts; the window
 // sets it at start.

@@ -1,5 +1,7 @@
 #include "hardware/readout.h"
 
+#include <array>
+
 #include "hardware/bus_lock.h"
 #include "hardware/chipkind.h"
 #include "hardware/portio.h"
@@ -53,11 +55,25 @@ Readout ReadoutOfKind(std::uint16_t kind) {
 
 }  // namespace
 
+namespace {
+
+std::array<bool, kMaxChips>& Skipped() {
+  static std::array<bool, kMaxChips> skipped{};
+  return skipped;
+}
+
+}  // namespace
+
 void ChipReadout(std::size_t index) {
   if (index >= ChipList.Count || index >= kMaxChips) return;
   ChipEntry& chip = ChipList.Chips[index];
   const Readout readout = ReadoutOfKind(chip.Kind);
   BusLock lock(chip);
+  Skipped()[index] = !lock.owned();
   if (!lock.owned() || readout == nullptr) return;
   readout(chip);
+}
+
+bool ChipReadoutSkipped(std::size_t index) {
+  return index < kMaxChips && Skipped()[index];
 }

@@ -17,6 +17,9 @@ void ChipRegWrite(const ChipEntry& chip, std::uint8_t reg, std::uint8_t value);
 // Refreshes the readings of ChipList entry `index` under its bus mutex. An index
 // not below Count, or a mutex that cannot be had within 5000 ms, reads nothing.
 void ChipReadout(std::size_t index);
+// Whether the last ChipReadout of entry `index` was skipped because its bus
+// mutex could not be had: the entry then holds the readings of an earlier cycle.
+bool ChipReadoutSkipped(std::size_t index);
 
 // 1350000 / (count * divisor) rounded up; 0 for counts 0 and 255.
 std::int32_t FanRpm(std::int32_t count, std::int32_t divisor);

@@ -6,7 +6,8 @@
 #
 # With a display (DISPLAY or WAYLAND_DISPLAY set) the monitor simply runs.
 # Without one it runs for a few seconds under Xvfb, saves a picture of its
-# main window to out/corvane-window.png and prints the corvane-report text of
+# main window to out/corvane-window.png and one of its history graph to
+# out/corvane-history.png, and prints the corvane-report text of
 # the same board beside it; arguments go to corvane-report (without any: one
 # cycle).
 set -euo pipefail
@@ -29,21 +30,29 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 shot="$PWD/corvane-window.png"
-rm -f "$shot"
+history="$PWD/corvane-history.png"
+rm -f "$shot" "$history"
 echo "No display: the monitor runs under Xvfb for a few seconds."
-# The monitor saves its picture 2.5 s after start; then SIGTERM closes it as "Exit" does.
-CORVANE_SCREENSHOT="$shot" xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+# The monitor saves its pictures 2.5 s and 3.5 s after start; then SIGTERM closes it as "Exit" does.
+CORVANE_SCREENSHOT="$shot" CORVANE_SCREENSHOT_HISTORY="$history" xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   "$1" & pid=$!
   i=0
-  while [ ! -s "$2" ] && [ $i -lt 100 ] && kill -0 $pid 2>/dev/null; do sleep 0.1; i=$((i + 1)); done
+  while { [ ! -s "$2" ] || [ ! -s "$3" ]; } && [ $i -lt 100 ] && kill -0 $pid 2>/dev/null; do
+    sleep 0.1; i=$((i + 1))
+  done
   kill -TERM $pid 2>/dev/null || true
   wait $pid
-' run "$monitor" "$shot"
+' run "$monitor" "$shot" "$history"
 
 if [ -s "$shot" ]; then
   echo "Picture of the main window: $shot"
 else
   echo "No picture of the main window was saved." >&2
+fi
+if [ -s "$history" ]; then
+  echo "Picture of the history graph: $history"
+else
+  echo "No picture of the history graph was saved." >&2
 fi
 echo
 exec "$report" "$@"

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev nlohmann-json3-dev
   libmicrohttpd-dev libcurl4-openssl-dev prometheus
   xvfb xauth fonts-liberation
+  libcsv-dev
   libsystemd-dev
   dpkg-dev file lintian desktop-file-utils systemd init-system-helpers
 )

@@ -58,9 +58,16 @@ std::int32_t Corrected(std::int32_t reading, std::size_t position) {
   return CorrectedTemp(reading, Param.Slots[kSlotHd0 + position].Correction);
 }
 
+// The positions whose temperature the last scan or refresh read.
+std::array<bool, kMaxDisks>& Renewed() {
+  static std::array<bool, kMaxDisks> renewed{};
+  return renewed;
+}
+
 // A temperature just read from the disk at a position.
 void StoreReading(std::size_t position, std::int32_t celsius) {
   DiskList.DiskTemp[position] = Corrected(celsius, position);
+  Renewed()[position] = true;
 }
 
 // ENABLE, IDENTIFY (its texts go to position), READ DATA and the temperature
@@ -186,6 +193,7 @@ bool InitSmart(const std::string& installDir) {
 }
 
 bool ScanDisks() {
+  Renewed() = {};
   DiskList.DriveCount = 0;
   DiskList.DiskCount = 0;
   bool result = false;
@@ -227,6 +235,7 @@ bool ScanDisks() {
 }
 
 bool RefreshDisks() {
+  Renewed() = {};
   if (DiskList.DriveCount == 0) return false;
   bool result = false;
   SmartHandles& kept = Kept();
@@ -282,9 +291,18 @@ bool ReadServiceRecord(std::size_t capacity) {
   for (std::size_t i = 0; i < kMaxDisks; ++i) {
     if (bytes.size() >= kSysDataDiskTempOffset + 4 * (i + 1)) {
       DiskList.DiskTemp[i] = Corrected(DiskList.DiskTemp[i], i);
+      Renewed()[i] = true;
     }
   }
   return true;
+}
+
+std::uint8_t StaleDiskPositions() {
+  std::uint8_t stale = 0;
+  for (std::size_t k = 0; k < kMaxDisks; ++k) {
+    if (!Renewed()[k]) stale = static_cast<std::uint8_t>(stale | (1u << k));
+  }
+  return stale;
 }
 
 bool ServiceHandleKept() {

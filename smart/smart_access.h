@@ -39,6 +39,10 @@ bool ScanDisks();
 // Renews the temperatures of the disks of the scan; true when at least one was
 // renewed (service route: when the service answered and its value was read).
 bool RefreshDisks();
+// The positions whose temperature the last ScanDisks or RefreshDisks did not
+// read, bit k for position k: a disk that did not answer (asleep, gone, the
+// service away) keeps its old value in DiskList and has its bit set here.
+std::uint8_t StaleDiskPositions();
 // Releases the service, driver and drive handles.
 void CloseSmart();
 

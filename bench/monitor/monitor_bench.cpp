@@ -1,7 +1,14 @@
 // The monitor at rest on the demo board, as the timers drive it: one sensor
-// tick (Timer2: readout, fan control, texts, tray), one position tick
+// tick (Timer2: readout, fan control, texts, tray, history), one position tick
 // (Timer1), and from them the CPU time the monitor spends per minute at the
-// default sensor interval of 5 seconds, with the process's peak memory.
+// default sensor interval of 5 seconds, with the process's peak memory: with
+// the history off (history:0), on (history:1), and on with the graph window
+// open (history:2). The history's rings are taken whole at the first reading,
+// so the memory of a minute is that of a full day.
+//
+// The monitor starts once per process, with the history as the first
+// benchmark run asks; compare peak memory across separate runs, e.g.
+//   monitor_bench --benchmark_filter='MinuteAtRest/history:0'
 //
 // Runs under QT_QPA_PLATFORM=offscreen unless a display is given.
 
@@ -15,7 +22,9 @@
 #include <memory>
 
 #include "corvane/app.h"
+#include "corvane/historyform.h"
 #include "corvane/mainform.h"
+#include "display/history.h"
 #include "emulator/board.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -87,7 +96,16 @@ BENCHMARK(BM_PositionTick)->Unit(benchmark::kMicrosecond);
 // One simulated minute at rest: 12 sensor ticks (every 5 s) and 60 position
 // ticks, with the event processing between them; CPU time of the whole process.
 void BM_MinuteAtRest(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  HistoryEnabled = mode != 0;
   TMainForm& m = *TheMonitor().windows.main;
+  if (mode == 0) MonitorHistory().Clear();
+  if (mode == 2) {
+    m.OpenHistory(kSlotCpu);
+  } else if (HistoryForm != nullptr) {
+    HistoryForm->hide();
+  }
+  QCoreApplication::processEvents();
   double cpu = 0;
   for (auto _ : state) {
     const double before = CpuSeconds();
@@ -103,7 +121,14 @@ void BM_MinuteAtRest(benchmark::State& state) {
   state.counters["cpu_percent"] =
       benchmark::Counter(cpu / 60.0 * 100.0 / static_cast<double>(state.iterations()));
   state.counters["peak_rss_MiB"] = PeakRssMiB();
+  state.counters["history_KiB"] = static_cast<double>(MonitorHistory().MemoryBytes()) / 1024.0;
 }
-BENCHMARK(BM_MinuteAtRest)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MinuteAtRest)
+    ->ArgName("history")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

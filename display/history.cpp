@@ -1,0 +1,146 @@
+#include "display/history.h"
+
+#include <chrono>
+#include <limits>
+
+#include "display/layout.h"
+#include "hardware/binding.h"
+#include "hardware/readout.h"
+#include "settings/chiplist.h"
+
+namespace {
+
+constexpr float kGap = std::numeric_limits<float>::quiet_NaN();
+
+// Captions of the slots in the graph window, by slot.
+constexpr std::array<const char*, kSlotCount> kCaptions = {
+    "CPU",  "SYS",   "AUX",    "HD0",     "HD1",     "HD2",     "HD3",      "HD4",      "HD5",
+    "HD6",  "HD7",   "VCoreA", "VCoreB",  "+2.5V",   "+3.3V",   "+5V",      "+12V",     "-5V",
+    "-12V", "+5VSB", "+VBAT",  "CPU fan", "SYS fan", "AUX fan", "CPU fan2", "SYS fan2", "AUX fan2"};
+
+constexpr std::array<std::size_t, kHistorySeriesCount> MakeColumnOrder() {
+  std::array<std::size_t, kHistorySeriesCount> order{};
+  std::size_t n = 0;
+  for (std::size_t slot = kSlotCpu; slot < kFirstVoltSlot; ++slot) order[n++] = slot;
+  for (std::size_t fan = 0; fan < kFanControlCount; ++fan) {
+    order[n++] = kFirstFanSlot + fan;
+    order[n++] = DutySeries(fan);
+  }
+  for (std::size_t slot = kFirstVoltSlot; slot < kFirstFanSlot; ++slot) order[n++] = slot;
+  return order;
+}
+
+float Whole(const std::int32_t* value) {
+  return value != nullptr ? static_cast<float>(*value) : kGap;
+}
+
+// A chip whose readout was skipped this cycle holds an older cycle's readings.
+bool ReadThisCycle(const SensorSlot& slot) {
+  return !ChipReadoutSkipped(slot.Chip);
+}
+
+}  // namespace
+
+const std::array<std::size_t, kHistorySeriesCount> kHistoryColumnOrder = MakeColumnOrder();
+
+bool HistoryEnabled = true;
+
+HistoryUnit UnitOfSeries(std::size_t series) {
+  if (IsDutySeries(series)) return HistoryUnit::kPercent;
+  switch (KindOfSlot(series)) {
+    case SlotKind::kTemp:
+    case SlotKind::kDisk:
+      return HistoryUnit::kCelsius;
+    case SlotKind::kVolt:
+      return HistoryUnit::kVolt;
+    case SlotKind::kFan:
+      return HistoryUnit::kRpm;
+  }
+  return HistoryUnit::kCelsius;
+}
+
+std::string UnitText(HistoryUnit unit) {
+  switch (unit) {
+    case HistoryUnit::kCelsius:
+      return "\xB0"
+             "C";
+    case HistoryUnit::kVolt:
+      return "V";
+    case HistoryUnit::kRpm:
+      return "RPM";
+    case HistoryUnit::kPercent:
+      return "%";
+  }
+  return {};
+}
+
+std::string SeriesColumnName(std::size_t series) {
+  if (IsDutySeries(series)) return std::string(kSlotNames[FanSlotOfDuty(series)]) + " duty";
+  return series < kSlotCount ? kSlotNames[series] : "";
+}
+
+std::string SeriesCaption(std::size_t series) {
+  if (IsDutySeries(series)) return std::string(kCaptions[FanSlotOfDuty(series)]) + " power";
+  return series < kSlotCount ? kCaptions[series] : "";
+}
+
+HistorySample TakeHistorySample(const DiskReadings& disks) {
+  HistorySample sample;
+  sample.fill(kGap);
+  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+    if (!RowExists(slot, disks.count)) continue;
+    const SensorSlot& s = Param.Slots[slot];
+    const bool read = KindOfSlot(slot) == SlotKind::kDisk || ReadThisCycle(s);
+    switch (KindOfSlot(slot)) {
+      case SlotKind::kTemp:
+        if (read) sample[slot] = Whole(BoundTemp(s));
+        break;
+      case SlotKind::kDisk: {
+        const std::size_t k = slot - kSlotHd0;
+        if ((disks.stale & (1u << k)) == 0) sample[slot] = static_cast<float>(disks.temps[k]);
+        break;
+      }
+      case SlotKind::kVolt:
+        if (const float* v = BoundVolt(s); v != nullptr && read) sample[slot] = *v;
+        break;
+      case SlotKind::kFan: {
+        if (read) sample[slot] = Whole(BoundFan(s));
+        const std::size_t fan = FanNumberOfSlot(slot);
+        if (HasPowerLine(slot)) sample[DutySeries(fan)] = static_cast<float>(ChipList.FanDuty[fan + 1]);
+        break;
+      }
+    }
+  }
+  return sample;
+}
+
+HistoryRing& MonitorHistory() {
+  static HistoryRing ring(kHistoryCapacity, kHistorySeriesCount);
+  return ring;
+}
+
+void RecordHistory(std::int64_t timeMs, const DiskReadings& disks) {
+  if (!HistoryEnabled) return;
+  const HistorySample sample = TakeHistorySample(disks);
+  MonitorHistory().Append(timeMs, sample);
+}
+
+namespace {
+
+std::function<std::int64_t()>& Clock() {
+  static std::function<std::int64_t()> clock;
+  return clock;
+}
+
+}  // namespace
+
+void SetHistoryClock(std::function<std::int64_t()> clock) {
+  Clock() = std::move(clock);
+}
+
+std::int64_t HistoryClockMs() {
+  if (Clock()) return Clock()();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
