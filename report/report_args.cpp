@@ -8,13 +8,16 @@
 #include <string_view>
 
 std::string ReportUsage() {
-  return "Usage: corvane-report [--json | --prometheus] [--prometheus-file PATH] [--serve [ADDR:]PORT]\n"
+  return "Usage: corvane-report [--json | --csv | --prometheus] [--prometheus-file PATH] [--serve "
+         "[ADDR:]PORT]\n"
          "                      [--cycles N] [--interval SECONDS]\n"
          "\n"
          "Finds the monitoring chips, runs N update cycles (fan control acts between\n"
          "them) and prints each cycle's readings as the monitor shows them.\n"
          "\n"
          "  --json                  one JSON object per cycle, one per line\n"
+         "  --csv                   a header, then one line per cycle: the time (ISO 8601, UTC) and\n"
+         "                          each shown reading, an empty cell where none was read\n"
          "  --prometheus            the last cycle as Prometheus metrics (text format 0.0.4)\n"
          "  --prometheus-file PATH  the metrics written to PATH after every cycle, replaced in one\n"
          "                          step (for node_exporter's textfile collector)\n"
@@ -106,6 +109,8 @@ bool ParseReportArgs(int argc, const char* const* argv, ReportOptions& out, std:
     }
     if (arg == "--json") {
       out.json = true;
+    } else if (arg == "--csv") {
+      out.csv = true;
     } else if (arg == "--prometheus") {
       out.prometheus = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -150,6 +155,10 @@ bool ParseReportArgs(int argc, const char* const* argv, ReportOptions& out, std:
   }
   if (out.json && out.prometheus) {
     error = "--json and --prometheus cannot both print";
+    return false;
+  }
+  if (out.csv && (out.json || out.prometheus || out.serve)) {
+    error = "--csv prints alone: it takes no --json, --prometheus or --serve";
     return false;
   }
   if (out.serve && (out.prometheus || out.json || cyclesGiven)) {

@@ -13,6 +13,8 @@ struct ListenAddress {
 // The command line of corvane-report.
 struct ReportOptions {
   bool json = false;
+  // A header, then one CSV line per cycle: the columns of the monitor's history.
+  bool csv = false;
   bool help = false;
   // The last cycle as one Prometheus scrape on stdout.
   bool prometheus = false;

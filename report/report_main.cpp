@@ -1,13 +1,18 @@
 // corvane-report: the monitor's start-up without a window, then update cycles,
-// each printed as text, JSON or Prometheus metrics, or metrics served over HTTP.
+// each printed as text, JSON, a CSV line or Prometheus metrics, or metrics served
+// over HTTP.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "core/monitor_core.h"
+#include "display/history.h"
+#include "display/history_csv.h"
+#include "display/labels.h"
 #include "emulator/board.h"
 #include "hardware/exit_signals.h"
 #include "hardware/fancontrol.h"
@@ -22,11 +27,14 @@ namespace {
 
 // Text unless another output was asked for.
 bool PrintsText(const ReportOptions& options) {
-  return !options.json && !options.Exporting();
+  return !options.json && !options.csv && !options.Exporting();
 }
 
-void PrintCycle(const ReportOptions& options) {
-  if (options.json) {
+void PrintCycle(const ReportOptions& options, const std::vector<std::size_t>& csvColumns) {
+  if (options.csv) {
+    const HistorySample sample = TakeHistorySample(DiskReadingsOf(DiskList, StaleDiskPositions()));
+    std::cout << HistoryCsvLine(HistoryClockMs(), csvColumns, sample);
+  } else if (options.json) {
     std::cout << ReportJson().dump() << "\n";
   } else if (PrintsText(options)) {
     std::cout << ReportText();
@@ -67,6 +75,9 @@ int main(int argc, char** argv) {
   const auto pauseMs = static_cast<unsigned>(std::lround(std::min(interval, kMaxReportInterval) * 1000));
   MetricsCycles metrics;
   bool written = true;
+  // The CSV columns are the rows the monitor would show after this start-up.
+  const std::vector<std::size_t> csvColumns = ShownSeries(DiskReadingsOf(DiskList, 0).count);
+  if (options.csv) std::cout << HistoryCsvHeader(csvColumns);
   for (unsigned cycle = 0; cycle < options.cycles; ++cycle) {
     if (cycle > 0) {
       if (PrintsText(options)) std::cout << "\n";
@@ -74,7 +85,7 @@ int main(int argc, char** argv) {
     }
     // The first cycle shows the scan's temperatures; later ones renew them.
     metrics.Run(cycle > 0);
-    PrintCycle(options);
+    PrintCycle(options, csvColumns);
     if (options.prometheusFile && !metrics.WriteFile(*options.prometheusFile)) written = false;
     if (options.prometheus && cycle + 1 == options.cycles) std::cout << metrics.Exposition() << std::flush;
     if (ExitSignalPending() != 0) ExitOnSignal();

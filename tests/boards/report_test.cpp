@@ -2,7 +2,9 @@
 // state folder of its own, its install directory the working folder.
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include "settings/param.h"
 #include "smart/disklist.h"
 #include "tests/boards/board_fixture.h"
+#include "tests/support/csv_table.h"
 #include "tests/support/lock_holder.h"
 
 namespace {
@@ -28,10 +31,12 @@ struct RunResult {
 
 class ReportProgram : public BoardTest {
  protected:
+  // A board of boards/, or one at an absolute path.
   RunResult Run(const std::string& board, const std::string& args) {
+    const std::string boardPath = board.empty() || board.front() == '/' ? board : BoardPath(board);
     const std::string cmd = "cd '" + work_.path() + "' && CORVANE_ROOT='" + root_.path() +
-                            "' CORVANE_BOARD='" + (board.empty() ? std::string() : BoardPath(board)) + "' '" +
-                            CORVANE_REPORT_PROGRAM + "' " + args + " >out.txt 2>err.txt";
+                            "' CORVANE_BOARD='" + boardPath + "' '" + CORVANE_REPORT_PROGRAM + "' " + args +
+                            " >out.txt 2>err.txt";
     const int status = std::system(cmd.c_str());
     RunResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -145,9 +150,59 @@ TEST_F(ReportProgram, CyclesShowFanControlActingBetweenThem) {
   }
 }
 
+// The CSV lines are the monitor's history columns: read back by a CSV reader,
+// each cycle's values are there, and a disk that stopped answering leaves
+// empty cells, not its old temperature.
+TEST_F(ReportProgram, CsvHasTheHistoryColumnsAndGapsForADiskThatStoppedAnswering) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root opens the emulated disks directly";
+  ASSERT_NO_FATAL_FAILURE(Load("demo.json"));
+  ASSERT_TRUE(DetectChips());
+  Param.FanControl[0].Enabled = 1;
+  const ParamBytes bytes = SerializeParam(Param);
+  WriteFileBytes(work_.File("settings.dat"), {bytes.begin(), bytes.end()});
+  // The second disk answers its scan (three commands) and one refresh, then is gone.
+  json board = BoardJson("demo.json");
+  board["disks"][1]["vanishAfter"] = 4;
+  const std::string boardFile = work_.File("board.json");
+  const std::string text = board.dump();
+  WriteFileBytes(boardFile, {text.begin(), text.end()});
+
+  const RunResult r = Run(boardFile, "--csv --cycles 4 --interval 0");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const CsvTable table = ReadCsv(r.out);
+  ASSERT_EQ(table.size(), 5u) << r.out;
+  const std::vector<std::string>& header = table[0];
+  auto column = [&](const std::string& name) {
+    const auto it = std::find(header.begin(), header.end(), name);
+    EXPECT_NE(it, header.end()) << name << " in " << r.out;
+    return static_cast<std::size_t>(it - header.begin());
+  };
+  EXPECT_EQ(header.front(), "time");
+  EXPECT_LT(column("Cpu"), column("HD0"));
+  EXPECT_LT(column("CpuFan duty"), column("VCoreA"));
+  const std::size_t cpu = column("Cpu"), duty = column("CpuFan duty"), hd0 = column("HD0"),
+                    hd1 = column("HD1");
+  const std::size_t v12 = column("+12V");
+  const char* expectedDuty[] = {"31", "50", "70", "90"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::vector<std::string>& row = table[i + 1];
+    ASSERT_EQ(row.size(), header.size());
+    EXPECT_EQ(row[0].size(), 24u) << row[0];
+    EXPECT_EQ(row[0].back(), 'Z') << row[0];
+    if (i > 0) {
+      EXPECT_GE(row[0], table[i][0]) << "times in order";
+    }
+    EXPECT_EQ(row[cpu], std::to_string(38 + 2 * i));
+    EXPECT_EQ(row[duty], expectedDuty[i]);
+    EXPECT_NEAR(std::stod(row[v12]), 12.1, 0.05) << "the +12V register's step";
+    EXPECT_FALSE(row[hd0].empty());
+    EXPECT_EQ(row[hd1].empty(), i >= 2) << "cycle " << i << ": " << row[hd1];
+  }
+}
+
 TEST_F(ReportProgram, BadArgumentsGetUsageAndExitCode2) {
-  for (const char* args :
-       {"--bogus", "--cycles", "--cycles 0", "--cycles x", "--interval -1", "--interval 1e3"}) {
+  for (const char* args : {"--bogus", "--cycles", "--cycles 0", "--cycles x", "--interval -1",
+                           "--interval 1e3", "--json --csv"}) {
     const RunResult r = Run("demo.json", args);
     EXPECT_EQ(r.exitCode, 2) << args;
     EXPECT_NE(r.err.find("Usage: corvane-report"), std::string::npos) << args;
