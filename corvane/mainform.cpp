@@ -26,6 +26,7 @@
 #include "display/history.h"
 #include "display/tray_text.h"
 #include "hardware/fancontrol.h"
+#include "hardware/readout.h"
 #include "hardware/update.h"
 #include "look/artwork.h"
 #include "look/cp1252.h"
@@ -220,7 +221,7 @@ void TMainForm::FormCreate() {
   }
   // Detection ends with an update cycle, which shows its values through the hook.
   SetUpdateCycleDisplayHook([this] {
-    RecordHistory(HistoryClockMs(), Disks());
+    RecordHistory(HistoryClockMs(), Disks(), StaleChips());
     if (HistoryForm != nullptr) HistoryForm->Follow();
     UpdateSensorLabels();
     ShowTray();

@@ -5,7 +5,6 @@
 
 #include "display/layout.h"
 #include "hardware/binding.h"
-#include "hardware/readout.h"
 #include "settings/chiplist.h"
 
 namespace {
@@ -32,11 +31,6 @@ constexpr std::array<std::size_t, kHistorySeriesCount> MakeColumnOrder() {
 
 float Whole(const std::int32_t* value) {
   return value != nullptr ? static_cast<float>(*value) : kGap;
-}
-
-// A chip whose readout was skipped this cycle holds an older cycle's readings.
-bool ReadThisCycle(const SensorSlot& slot) {
-  return ChipReadingsFresh(slot.Chip);
 }
 
 }  // namespace
@@ -84,13 +78,15 @@ std::string SeriesCaption(std::size_t series) {
   return series < kSlotCount ? kCaptions[series] : "";
 }
 
-HistorySample TakeHistorySample(const DiskReadings& disks) {
+HistorySample TakeHistorySample(const DiskReadings& disks, std::uint8_t staleChips) {
   HistorySample sample;
   sample.fill(kGap);
   for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
     if (!RowExists(slot, disks.count)) continue;
     const SensorSlot& s = Param.Slots[slot];
-    const bool read = KindOfSlot(slot) == SlotKind::kDisk || ReadThisCycle(s);
+    // A chip the cycle did not read holds an older cycle's readings.
+    const bool read =
+        KindOfSlot(slot) == SlotKind::kDisk || s.Chip >= kMaxChips || (staleChips & (1u << s.Chip)) == 0;
     switch (KindOfSlot(slot)) {
       case SlotKind::kTemp:
         if (read) sample[slot] = Whole(BoundTemp(s));
@@ -119,9 +115,9 @@ HistoryRing& MonitorHistory() {
   return ring;
 }
 
-void RecordHistory(std::int64_t timeMs, const DiskReadings& disks) {
+void RecordHistory(std::int64_t timeMs, const DiskReadings& disks, std::uint8_t staleChips) {
   if (!HistoryEnabled) return;
-  const HistorySample sample = TakeHistorySample(disks);
+  const HistorySample sample = TakeHistorySample(disks, staleChips);
   MonitorHistory().Append(timeMs, sample);
 }
 

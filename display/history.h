@@ -8,7 +8,10 @@
 
 #include "display/history_ring.h"
 #include "display/labels.h"
+#include "settings/chiplist.h"
 #include "settings/param.h"
+
+static_assert(kMaxChips <= 8, "one bit per chip in a byte");
 
 // The history of the monitor's readings: one series per slot (temperatures,
 // disks, voltages, fans) and one per fan for the duty fan control gives it,
@@ -55,8 +58,9 @@ using HistorySample = std::array<float, kHistorySeriesCount>;
 // existing row's value (voltages unrounded, everything else whole), and each
 // fan's duty while its row carries the power line. A row that does not exist,
 // a binding that names no listed chip or sensor, a chip the cycle did not read
-// and a disk whose last read failed give gaps.
-HistorySample TakeHistorySample(const DiskReadings& disks);
+// and a disk whose last read failed give gaps. staleChips has bit i set for
+// ChipList entry i when the cycle did not read it (its readings are older).
+HistorySample TakeHistorySample(const DiskReadings& disks, std::uint8_t staleChips);
 
 // Whether the monitor keeps its history (on unless switched off, as the
 // benchmark does to compare).
@@ -65,7 +69,7 @@ extern bool HistoryEnabled;
 HistoryRing& MonitorHistory();
 // Appends TakeHistorySample at the given time to MonitorHistory, while
 // HistoryEnabled.
-void RecordHistory(std::int64_t timeMs, const DiskReadings& disks);
+void RecordHistory(std::int64_t timeMs, const DiskReadings& disks, std::uint8_t staleChips);
 // The wall clock in milliseconds since 1970-01-01 UTC, or what a clock set
 // with SetHistoryClock says (tests, the screenshot tool); an empty function
 // puts the wall clock back.

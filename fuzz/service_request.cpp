@@ -194,8 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto reply = Exchange(message);
     FUZZ_CHECK(reply.has_value());  // still listening after every message before a stop
-    // The service reads one message's worth and decides on it alone.
-    const auto control = message.size() >= wire::kMessageSize
+    // The service answers exactly one well-formed request per connection; a
+    // shorter or longer message is closed without an answer.
+    const auto control = message.size() == wire::kMessageSize
                              ? wire::DecodeRequest(std::span(message.data(), wire::kMessageSize))
                              : std::nullopt;
     if (!control) {

@@ -33,3 +33,12 @@ void ChipReadout(std::size_t index) {
 bool ChipReadingsFresh(std::size_t index) {
   return index < Fresh.size() && Fresh[index];
 }
+
+std::uint8_t StaleChips() {
+  static_assert(kMaxChips <= 8, "one bit per chip in a byte");
+  std::uint8_t stale = 0;
+  for (std::size_t i = 0; i < ChipList.Count && i < kMaxChips; ++i) {
+    if (!Fresh[i]) stale = static_cast<std::uint8_t>(stale | (1u << i));
+  }
+  return stale;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Readout of the listed chips: the family readout that the chip's model row
 // names, under the chip's bus mutex.
@@ -12,3 +13,5 @@ void ChipReadout(std::size_t index);
 // True when the last ChipReadout of entry `index` read the chip; false when it
 // was skipped or none ran yet.
 bool ChipReadingsFresh(std::size_t index);
+// Bit i set for each listed entry i whose last ChipReadout did not read it.
+std::uint8_t StaleChips();

@@ -16,6 +16,7 @@
 #include "emulator/board.h"
 #include "hardware/exit_signals.h"
 #include "hardware/fancontrol.h"
+#include "hardware/readout.h"
 #include "hardware/update.h"
 #include "report/exporter.h"
 #include "report/report_args.h"
@@ -32,7 +33,8 @@ bool PrintsText(const ReportOptions& options) {
 
 void PrintCycle(const ReportOptions& options, const std::vector<std::size_t>& csvColumns) {
   if (options.csv) {
-    const HistorySample sample = TakeHistorySample(DiskReadingsOf(DiskList, StaleDiskPositions()));
+    const HistorySample sample =
+        TakeHistorySample(DiskReadingsOf(DiskList, StaleDiskPositions()), StaleChips());
     std::cout << HistoryCsvLine(HistoryClockMs(), csvColumns, sample);
   } else if (options.json) {
     std::cout << ReportJson().dump() << "\n";

@@ -5,9 +5,6 @@
 #include <vector>
 
 #include "display/history_ring.h"
-#include "hardware/portio.h"
-#include "hardware/readout.h"
-#include "platform/named_mutex.h"
 #include "tests/display/display_fixture.h"
 
 namespace {
@@ -146,7 +143,7 @@ TEST_F(HistorySampleTest, RowsGiveTheirValuesAndEverythingElseGaps) {
   Param.Slots[kSlotHd0].Shown = 1;
   Param.Slots[kSlotHd0 + 1].Shown = 1;
 
-  const HistorySample sample = TakeHistorySample(disks);
+  const HistorySample sample = TakeHistorySample(disks, 0);
   EXPECT_EQ(sample[kSlotCpu], 45);
   EXPECT_EQ(sample[kSlotSys], -3);
   EXPECT_EQ(sample[kSlot12V], 12.16f) << "voltages are kept unrounded";
@@ -160,29 +157,24 @@ TEST_F(HistorySampleTest, RowsGiveTheirValuesAndEverythingElseGaps) {
   }
 }
 
-// A chip whose bus another program holds is not read this cycle: its rows
-// keep the last readings, the history has gaps.
+// A chip the cycle did not read (another program held its bus) keeps its last
+// readings in its rows; the history has gaps for them, and only for them.
 TEST_F(HistorySampleTest, AChipNotReadThisCycleGivesGaps) {
+  ChipList.Count = 2;
+  ChipList.Chips[1].Temps = {0, 30, 0, 0, 0};
   Bind(kSlotCpu, 1);
   Bind(kSlot12V, 2);
   Bind(kSlotCpuFan, 1);
-  ChipList.Chips[0].Bus = kBusIsa;
-  ChipList.Chips[0].Kind = 0xFFFF;  // no register map: nothing to read
-  CreateBusMutexes();
-  {
-    platform::NamedMutex other;
-    ASSERT_TRUE(other.Create(kIsaMutexName));
-    ASSERT_TRUE(other.Wait(0));
-    ChipReadout(0);  // gives up after the bus wait
-    const HistorySample sample = TakeHistorySample({});
-    for (std::size_t s : {std::size_t{kSlotCpu}, std::size_t{kSlot12V}, std::size_t{kSlotCpuFan}}) {
-      EXPECT_TRUE(std::isnan(sample[s])) << SeriesColumnName(s);
-    }
-    other.Release();
+  Param.Slots[kSlotSys] = Param.Slots[kSlotCpu];
+  Param.Slots[kSlotSys].Chip = 1;
+  const HistorySample skipped = TakeHistorySample({}, 0b01);
+  for (std::size_t s : {std::size_t{kSlotCpu}, std::size_t{kSlot12V}, std::size_t{kSlotCpuFan}}) {
+    EXPECT_TRUE(std::isnan(skipped[s])) << SeriesColumnName(s);
   }
-  ChipReadout(0);
-  EXPECT_EQ(TakeHistorySample({})[kSlotCpu], 45);
-  CloseBusMutexes();
+  EXPECT_EQ(skipped[kSlotSys], 30) << "the other chip was read";
+  const HistorySample read = TakeHistorySample({}, 0);
+  EXPECT_EQ(read[kSlotCpu], 45);
+  EXPECT_EQ(read[kSlotSys], 30);
 }
 
 TEST_F(HistorySampleTest, RecordingFollowsTheSwitch) {
@@ -190,10 +182,10 @@ TEST_F(HistorySampleTest, RecordingFollowsTheSwitch) {
   HistoryRing& ring = MonitorHistory();
   ring.Clear();
   HistoryEnabled = false;
-  RecordHistory(1000, {});
+  RecordHistory(1000, {}, 0);
   EXPECT_EQ(ring.Size(), 0u);
   HistoryEnabled = true;
-  RecordHistory(2000, {});
+  RecordHistory(2000, {}, 0);
   ASSERT_EQ(ring.Size(), 1u);
   EXPECT_EQ(ring.Value(kSlotCpu, 0), 45);
   ring.Clear();

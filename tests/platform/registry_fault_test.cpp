@@ -70,8 +70,12 @@ TEST_F(RegistryFaultTest, HostileValueFilesAreRefusedWithoutBlockingOrReadingThe
     const char* name;
     WinError read;
   } cases[] = {
-      {"fifo", kErrorInvalidData},  {"zero", kErrorInvalidData}, {"link", kErrorInvalidData},
-      {"short", kErrorInvalidData}, {"huge", kErrorMoreData},
+      {"fifo", kErrorInvalidData},
+      // root refuses a link to a file other users can write before it looks at it
+      {"zero", ::geteuid() == 0 ? kErrorAccessDenied : kErrorInvalidData},
+      {"link", kErrorInvalidData},
+      {"short", kErrorInvalidData},
+      {"huge", kErrorMoreData},
   };
   for (const auto& c : cases) {
     std::string s = "unchanged";
@@ -179,7 +183,7 @@ TEST_F(RegistryFaultTest, AFullDiskIsError112AndKeepsTheOldValue) {
       _exit(77);
     const std::string root = Root() + "/small";
     ::mkdir(root.c_str(), 0755);
-    if (::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=64k") != 0) _exit(77);
+    if (::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) _exit(77);
     SetRoot(root);
     RegistryKey key;
     if (key.Open("K", true, true) != kErrorSuccess ||
