@@ -116,7 +116,7 @@ std::unique_ptr<ChildProcess> StartWindowManager(const std::string& display, con
       std::vector<std::string>{openbox},
       std::vector<std::string>{"DISPLAY=" + display, "HOME=" + home, "DBUS_SESSION_BUS_ADDRESS=disabled:"},
       home);
-  if (!WaitFor(10000, [&] { return WindowManagerRuns(display); })) return nullptr;
+  if (!WaitFor(30000, [&] { return WindowManagerRuns(display); })) return nullptr;
   return wm;
 }
 
