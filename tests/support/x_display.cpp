@@ -59,20 +59,6 @@ int CountDocked(xcb_connection_t* c, xcb_window_t window, bool inPanel, xcb_atom
   return docked;
 }
 
-// A window manager that follows the desktop conventions names its check window on the root.
-bool WindowManagerRuns(const std::string& display) {
-  int screen = 0;
-  std::unique_ptr<xcb_connection_t, Disconnect> c(xcb_connect(display.c_str(), &screen));
-  if (xcb_connection_has_error(c.get()) != 0) return false;
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
-  for (int i = 0; i < screen && screens.rem > 0; ++i) xcb_screen_next(&screens);
-  if (screens.rem == 0) return false;
-  const xcb_atom_t check = Atom(c.get(), "_NET_SUPPORTING_WM_CHECK");
-  Reply<xcb_get_property_reply_t> prop(xcb_get_property_reply(
-      c.get(), xcb_get_property(c.get(), 0, screens.data->root, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
-  return prop && xcb_get_property_value_length(prop.get()) == 4;
-}
-
 }  // namespace
 
 std::string InstalledProgram(const std::string& name) {
@@ -90,10 +76,13 @@ bool XvfbDisplay::Start(const std::string& folder) {
   if (::pipe(fds) != 0) return false;
   server_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                               "-nolisten", "tcp"},
+                               "-nolisten", "tcp", "-noreset"},
       std::vector<std::string>{}, folder, fds[1]);
   ::close(fds[1]);
-  // Xvfb writes its display number once it accepts clients.
+  // Xvfb writes its display number once it accepts clients. -noreset: the
+  // server would otherwise reset whenever its last client leaves (a short
+  // check of the tray), and a window manager or panel connecting during the
+  // reset fails.
   std::string number;
   char c = 0;
   while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
@@ -112,12 +101,10 @@ std::vector<std::string> QtProgramEnvironment(const std::string& display, const 
 std::unique_ptr<ChildProcess> StartWindowManager(const std::string& display, const std::string& home) {
   const std::string openbox = InstalledProgram("openbox");
   if (openbox.empty()) return nullptr;
-  auto wm = std::make_unique<ChildProcess>(
+  return std::make_unique<ChildProcess>(
       std::vector<std::string>{openbox},
       std::vector<std::string>{"DISPLAY=" + display, "HOME=" + home, "DBUS_SESSION_BUS_ADDRESS=disabled:"},
       home);
-  if (!WaitFor(30000, [&] { return WindowManagerRuns(display); })) return nullptr;
-  return wm;
 }
 
 std::unique_ptr<ChildProcess> StartTrayHost(const std::string& display, const std::string& home) {

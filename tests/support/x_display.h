@@ -30,8 +30,8 @@ std::string InstalledProgram(const std::string& name);
 // session bus (the tray is the display's own), home and runtime folder given.
 std::vector<std::string> QtProgramEnvironment(const std::string& display, const std::string& home);
 
-// openbox, a window manager, awaited until it manages the screen (null when it
-// did not): without one tint2 waits a long while before it shows its panel.
+// openbox, a window manager (null when it is not installed): without one tint2
+// waits a long while before it shows its panel.
 std::unique_ptr<ChildProcess> StartWindowManager(const std::string& display, const std::string& home);
 
 // tint2 with its stock configuration (a panel with a notification area).
