@@ -483,11 +483,18 @@ void TMainForm::About1Click() {
 }
 
 void TMainForm::InstallService1Click() {
-  if (SvcForm != nullptr) InstallSmartService(*SvcForm, [this] { RefreshServiceMenu(); });
+  // The window answers during the command's waits: a second command waits for the first.
+  if (SvcForm == nullptr || serviceBusy_) return;
+  serviceBusy_ = true;
+  InstallSmartService(*SvcForm, [this] { RefreshServiceMenu(); });
+  serviceBusy_ = false;
 }
 
 void TMainForm::UninstallService1Click() {
-  if (SvcForm != nullptr) UninstallSmartService(*SvcForm, [this] { RefreshServiceMenu(); });
+  if (SvcForm == nullptr || serviceBusy_) return;
+  serviceBusy_ = true;
+  UninstallSmartService(*SvcForm, [this] { RefreshServiceMenu(); });
+  serviceBusy_ = false;
 }
 
 void TMainForm::RefreshServiceMenu() {

@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -65,11 +66,16 @@ void TOptionsForm::SetProgmanFinder(std::function<WindowHandle()> finder) {
 }
 
 TOptionsForm::TOptionsForm(MainWindowLink& main, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), main_(main) {
-  setWindowTitle("Corvane");
+    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint), main_(main) {
+  setWindowTitle("Corvane Settings");
   setWindowIcon(AppIcon());
   ApplyFormLook(*this);
   setFixedSize(kWidth, kHeight);
+  // A dialog of the main window: the window manager keeps it with the main
+  // window and the panel lists it under the main window's entry, not as its own.
+  winId();
+  main.Window().winId();
+  windowHandle()->setTransientParent(main.Window().windowHandle());
   CenterOnDesktop(*this);
   CreateFrame();
   CreateTree();
@@ -228,9 +234,9 @@ void TOptionsForm::glSpeedButton1Click() {
 }
 
 void TOptionsForm::ApplyWindowMode() {
+  // The window's stacking changes in place: it stays on the screen with the
+  // same native window.
   QWidget& window = main_.Window();
-  const bool wasShown = window.isVisible() && !window.isMinimized();
-  window.hide();
   SetParentWindow(window, SavedParent);
   if (Param.WindowMode == 2) ChangeWindowFlag(window, Qt::WindowStaysOnTopHint, false);
   if (Param.WindowMode == 1) ChangeWindowFlag(window, Qt::WindowStaysOnTopHint, true);
@@ -246,7 +252,6 @@ void TOptionsForm::ApplyWindowMode() {
     }
     window.update();
   }
-  if (wasShown) window.show();
 }
 
 void TOptionsForm::glSpeedButton2Click() {

@@ -6,19 +6,24 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QSystemTrayIcon>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <csignal>
 #include <functional>
 #include <set>
 
+#include "corvane/about.h"
 #include "corvane/alarmform.h"
 #include "corvane/mainform.h"
 #include "corvane/popupmenu.h"
 #include "corvane/trayicon.h"
 #include "hardware/fancontrol.h"
 #include "hardware/portio.h"
+#include "look/form_look.h"
 #include "options/optionsform.h"
 #include "settings/param.h"
 #include "settings/settingsfile.h"
@@ -47,6 +52,27 @@ TEST_F(WindowTest, Timer1SavesThePositionOnlyAfterAMove) {
   std::remove(SettingsFile().c_str());
   m.Timer1Timer();
   EXPECT_FALSE(FileExists(SettingsFile()));
+}
+
+TEST_F(WindowTest, TheAboutBoxShowsItsNoteWholeInTheFormFont) {
+  UseBoard(kTestBoard);
+  Start();
+  TAboutForm about(windows_.main.get());
+  about.show();
+  QCoreApplication::processEvents();
+  const QPlainTextEdit& note = *about.Note();
+  EXPECT_EQ(note.font().family(), FormFont().family());
+  EXPECT_EQ(note.font().pixelSize(), FormFont().pixelSize());
+  const QFontMetrics fm(note.font());
+  const int room = note.viewport()->width() - 2 * static_cast<int>(note.document()->documentMargin());
+  int lines = 0;
+  for (QTextBlock b = note.document()->begin(); b.isValid(); b = b.next()) {
+    EXPECT_LE(fm.horizontalAdvance(b.text()), room) << b.text().toStdString();
+    ++lines;
+  }
+  EXPECT_EQ(lines, 5);
+  EXPECT_TRUE(about.rect().contains(note.geometry().translated(note.parentWidget()->pos())));
+  about.close();
 }
 
 TEST_F(WindowTest, TrayShowsTheCpuTemperatureInItsColourOnATransparentIcon) {
