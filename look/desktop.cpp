@@ -83,20 +83,50 @@ void SetNetWmState(QWidget& window, const char* state, bool on) {
   xcb_flush(c);
 }
 
-// Puts the taskbar state back each time the window is shown: a window manager
-// drops _NET_WM_STATE when a window is withdrawn.
+bool HasNetWmState(QWidget& window, const char* state) {
+  xcb_connection_t* c = XConnection();
+  if (c == nullptr || !window.testAttribute(Qt::WA_WState_Created)) return false;
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  const xcb_atom_t wanted = Atom(c, state);
+  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, id, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr));
+  if (!reply || reply->format != 32) return false;
+  const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+  const int count = xcb_get_property_value_length(reply.get()) / 4;
+  return std::find(data, data + count, wanted) != data + count;
+}
+
+// Puts the taskbar state back each time the window is shown: before it is
+// mapped, and once the window manager has mapped it (a window manager drops
+// _NET_WM_STATE when it lets a window go, which may come after the next show).
 class TaskbarKeeper : public QObject {
  public:
-  using QObject::QObject;
+  explicit TaskbarKeeper(QWidget& window) : QObject(&window), window_(window) { Watch(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange) {
-      auto* window = static_cast<QWidget*>(watched);
-      SetNetWmState(*window, "_NET_WM_STATE_SKIP_TASKBAR", !HasTaskbarEntry(*window));
+    const bool skip = !HasTaskbarEntry(window_);
+    if (watched == &window_ && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)) {
+      Watch();
+      SetNetWmState(window_, "_NET_WM_STATE_SKIP_TASKBAR", skip);
+    } else if (watched != &window_ && event->type() == QEvent::Expose && window_.isVisible() &&
+               HasNetWmState(window_, "_NET_WM_STATE_SKIP_TASKBAR") != skip) {
+      SetNetWmState(window_, "_NET_WM_STATE_SKIP_TASKBAR", skip);
     }
     return false;
   }
+
+ private:
+  void Watch() {
+    window_.installEventFilter(this);
+    if (QWindow* handle = window_.windowHandle(); handle != nullptr && handle != watched_) {
+      handle->installEventFilter(this);
+      watched_ = handle;
+    }
+  }
+
+  QWidget& window_;
+  QWindow* watched_ = nullptr;
 };
 
 // Applies new flags. Once the window exists on the screen it keeps its native
@@ -147,7 +177,7 @@ void ChangeWindowFlag(QWidget& window, Qt::WindowType flag, bool on) {
 }
 
 void SetTaskbarEntry(QWidget& window, bool shown) {
-  if (window.property(kSkipTaskbarProperty).isNull()) window.installEventFilter(new TaskbarKeeper(&window));
+  if (window.property(kSkipTaskbarProperty).isNull()) new TaskbarKeeper(window);
   window.setProperty(kSkipTaskbarProperty, !shown);
   if (XConnection() != nullptr) {
     // X11 says it outright; the window stays what it is (a utility window may

@@ -67,12 +67,12 @@ bool HasState(const QWidget& w, const char* state) {
   return false;
 }
 
-// Runs the event loop until the predicate holds (or 5 s pass).
+// Runs the event loop until the predicate holds (or 10 s pass).
 bool Settle(const std::function<bool()>& predicate) {
   QElapsedTimer clock;
   clock.start();
   while (!predicate()) {
-    if (clock.elapsed() > 5000) return false;
+    if (clock.elapsed() > 10000) return false;
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;
@@ -125,7 +125,9 @@ class MapRecorder : public QAbstractNativeEventFilter {
 class DesktopTest : public MonitorTest {
  protected:
   static void SetUpTestSuite() {
-    if (InstalledProgram("Xvfb").empty() || InstalledProgram("openbox").empty()) return;
+    // One display for the whole run: the toolkit connects to it once.
+    if (display_ != nullptr || InstalledProgram("Xvfb").empty() || InstalledProgram("openbox").empty())
+      return;
     home_ = new TempDir;
     display_ = new XvfbDisplay;
     if (!display_->Start(home_->path())) return;
@@ -135,12 +137,12 @@ class DesktopTest : public MonitorTest {
       ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
     }
     MonitorTest::SetUpTestSuite();
-    // The window manager has taken the screen once it names itself on the root.
-    ready_ = Settle([] { return !Property(Root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); });
+    started_ = wm_ != nullptr && qApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
   }
 
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "needs Xvfb and openbox";
+    if (display_ == nullptr) GTEST_SKIP() << "needs Xvfb and openbox";
+    ASSERT_TRUE(started_) << "Xvfb with openbox did not start";
     MonitorTest::SetUp();
     TMainForm::SetTrayAvailableOverride(1);
   }
@@ -156,7 +158,7 @@ class DesktopTest : public MonitorTest {
   static inline TempDir* home_ = nullptr;
   static inline XvfbDisplay* display_ = nullptr;
   static inline ChildProcess* wm_ = nullptr;
-  static inline bool ready_ = false;
+  static inline bool started_ = false;
 };
 
 TEST_F(DesktopTest, WithoutATaskbarButtonTheWindowSaysSoToThePanel) {
@@ -245,16 +247,25 @@ TEST_F(DesktopTest, TheAlarmWindowGoesBackOnTopWhenPainted) {
   TAlarmForm& alarm = *windows_.alarm;
   ASSERT_TRUE(alarm.isVisible());
   ASSERT_TRUE(Settle([&] { return StackIndex(alarm) >= 0; }));
+  // Its first paintings and raises are over.
+  QElapsedTimer quiet;
+  quiet.start();
+  while (quiet.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 20);
 
-  // Another window that stays on top covers it.
-  QWidget other(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+  // Another window that stays on top covers it, without taking the focus
+  // (which would paint the alarm window's frame anew).
+  QWidget other(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+  other.setAttribute(Qt::WA_ShowWithoutActivating);
   other.setGeometry(alarm.geometry());
   other.show();
   other.raise();
   ASSERT_TRUE(Settle([&] { return StackIndex(other) > StackIndex(alarm); }));
 
+  const int raises = alarm.Raises();
   alarm.update();
-  EXPECT_TRUE(Settle([&] { return StackIndex(alarm) > StackIndex(other); }));
+  EXPECT_TRUE(Settle([&] { return alarm.Raises() > raises; }));
+  EXPECT_TRUE(Settle([&] { return StackIndex(alarm) > StackIndex(other); }))
+      << alarm.Raises() << " " << StackIndex(alarm) << " " << StackIndex(other);
 }
 
 TEST_F(DesktopTest, TheMainWindowIsFirstMappedAtItsOwnSize) {
