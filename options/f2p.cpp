@@ -90,6 +90,9 @@ Tf2::Tf2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint
   okButton_->setGeometry(222, 67, 65, 25);
   if (OsVersion.dwPlatformId == platform::kPlatformWin32Nt) okButton_->setIcon(OkGlyph());
   connect(okButton_, &QPushButton::clicked, this, &Tf2::glSpeedButton1Click);
+  // Return is "OK"; Escape closes the window as its close box does.
+  okButton_->setDefault(true);
+  KeepBelowTitles(*this);
 }
 
 void Tf2::glSpeedButton1Click() {

@@ -1,8 +1,10 @@
 #include "options/optionsform.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QTimer>
@@ -81,8 +83,70 @@ TOptionsForm::TOptionsForm(MainWindowLink& main, QWidget* parent)
   CreateTree();
   CreateGeneralPage();
   CreateSensorPage();
+  KeepBelowTitles(*this);
+  ChainFocus();
   FormCreate();
   OptionsForm = this;
+}
+
+namespace {
+
+// The controls of a page that take the focus by Tab, in the order they were
+// made (left column, then right, top to bottom); parts of a list or a tree
+// stay with their control.
+void AddTabStops(QWidget* page, std::vector<QWidget*>& chain) {
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if ((w->focusPolicy() & Qt::TabFocus) == 0) continue;
+    bool inner = false;
+    for (QWidget* up = w->parentWidget(); up != nullptr && up != page; up = up->parentWidget()) {
+      if (qobject_cast<QComboBox*>(up) != nullptr || qobject_cast<QAbstractScrollArea*>(up) != nullptr)
+        inner = true;
+    }
+    if (!inner) chain.push_back(w);
+  }
+}
+
+}  // namespace
+
+void TOptionsForm::ChainFocus() {
+  // The tree, the page shown, then "Reset to default", "Cancel" and "OK";
+  // hidden pages drop out of the Tab order by themselves.
+  std::vector<QWidget*> chain{tree_};
+  AddTabStops(groupBox2_, chain);
+  AddTabStops(groupBox3_, chain);
+  chain.insert(chain.end(), {resetButton_, cancelButton_, okButton_});
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+  // A space on a node opens its page, as a click does; moving along the tree
+  // by the arrow keys leaves the page as it is.
+  tree_->installEventFilter(this);
+}
+
+bool TOptionsForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+    TreeView1Click();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TOptionsForm::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      glSpeedButton2Click();
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // On a button, that button; anywhere else "OK".
+      if (auto* button = qobject_cast<FlatButton*>(focusWidget()); button != nullptr) {
+        button->click();
+      } else {
+        glSpeedButton1Click();
+      }
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
 }
 
 TOptionsForm::~TOptionsForm() {
@@ -96,7 +160,7 @@ void TOptionsForm::CreateFrame() {
   client_ = new QWidget(this);
   client_->setGeometry(kBorder, kClientTop, kWidth - 2 * kBorder, kHeight - kClientTop - kBorder);
 
-  groupBox1_ = new QGroupBox(client_);
+  groupBox1_ = new QGroupBox("Temperatures", client_);
   groupBox1_->setGeometry(152, 3, 353, 222);
   label1_ = new QLabel(groupBox1_);
   label1_->move(16, 24);

@@ -1,6 +1,8 @@
 // The running main window: position tracking, tray picture and input,
 // minimize and restore, and the shutdown that puts the fans back to full speed.
 
+#include <gmock/gmock.h>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +22,7 @@
 #include "corvane/alarmform.h"
 #include "corvane/mainform.h"
 #include "corvane/popupmenu.h"
+#include "corvane/svcform.h"
 #include "corvane/trayicon.h"
 #include "hardware/fancontrol.h"
 #include "hardware/portio.h"
@@ -27,7 +30,9 @@
 #include "options/optionsform.h"
 #include "settings/param.h"
 #include "settings/settingsfile.h"
+#include "settings/switches.h"
 #include "tests/corvane/monitor_fixture.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/lock_holder.h"
 
 namespace {
@@ -52,6 +57,25 @@ TEST_F(WindowTest, Timer1SavesThePositionOnlyAfterAMove) {
   std::remove(SettingsFile().c_str());
   m.Timer1Timer();
   EXPECT_FALSE(FileExists(SettingsFile()));
+}
+
+TEST_F(WindowTest, NoControlOverlapsInTheMonitorsWindows) {
+  TestMode = true;  // every row, and two disks
+  UseBoard(kTestBoard);
+  Start();
+  TMainForm& m = *windows_.main;
+  m.Timer4Timer();
+  m.UpdateSensorLabels();  // the Cpu's alarm brings up the alarm window
+  ASSERT_TRUE(windows_.alarm->isVisible());
+  SvcForm->ClearAndShow();
+  SvcForm->Add("Connect to manager...OK");
+  SvcForm->Add("Service has been installed!");
+  TAboutForm about(&m);
+  about.show();
+  QCoreApplication::processEvents();
+  for (const QWidget* w : std::initializer_list<const QWidget*>{&m, windows_.alarm.get(), SvcForm, &about}) {
+    EXPECT_THAT(LayoutFaults(*w), ::testing::IsEmpty()) << w->windowTitle().toStdString();
+  }
 }
 
 TEST_F(WindowTest, TheAboutBoxShowsItsNoteWholeInTheFormFont) {
