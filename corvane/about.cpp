@@ -99,7 +99,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
 
   auto* head = new QHBoxLayout;
   auto* picture = new QLabel(body);
-  picture->setPixmap(AppPicture(48));
+  picture->setPixmap(AppPicture(48, devicePixelRatioF()));
   picture->setFixedSize(48, 48);
   head->addWidget(picture);
   auto* name = new QLabel("Corvane Beta 1.0 ", body);

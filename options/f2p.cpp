@@ -66,7 +66,7 @@ Tf2::Tf2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint
 
   auto* image1 = new QLabel(client);
   image1->setGeometry(7, 6, 32, 32);
-  image1->setPixmap(WarningPicture());
+  image1->setPixmap(WarningPicture(devicePixelRatioF()));
   Rule(client, 54, 8);
   Rule(client, 52, 59);
 

@@ -190,7 +190,7 @@ void TOptionsForm::CreateTree() {
   for (std::size_t r = 0; r < kTreeRootCount; ++r) {
     const auto root = static_cast<TreeRoot>(r);
     auto* item = new QTreeWidgetItem(tree_, QStringList(RootText(root)));
-    item->setIcon(0, QIcon(TreeImage(RootImage(root))));
+    item->setIcon(0, TreeIcon(RootImage(root)));
     roots_[r] = item;
   }
   // Only a mouse click changes the page; moving the selection by keyboard does not.
@@ -215,7 +215,7 @@ void TOptionsForm::FormCreate() {
   const auto add = [](QTreeWidgetItem* root, const std::vector<TreeNode>& nodes) {
     for (const TreeNode& n : nodes) {
       auto* item = new QTreeWidgetItem(root, QStringList(QString::fromStdString(n.text)));
-      item->setIcon(0, QIcon(TreeImage(n.image)));
+      item->setIcon(0, TreeIcon(n.image));
     }
   };
   add(Root(TreeRoot::kFans), children.fans);
