@@ -5,9 +5,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "look/artwork.h"
 #include "look/form_look.h"
@@ -25,8 +29,17 @@
 
 namespace {
 
+// The box is at least this size; wider when the form font needs it.
 constexpr int kWidth = 330;
 constexpr int kHeight = 300;
+constexpr int kBodyInset = 6;
+constexpr int kNoteLines = 5;
+
+const char* const kNoteText =
+    "If you will find any bugs, please send e-mail about it. In \n"
+    "addition, if the program not finds hardware monitoring chips, \n"
+    "send the name of your motherboard and we shall add \n"
+    "support of your monitoring chips.\n";
 
 QFrame* Separator(QWidget* parent) {
   auto* line = new QFrame(parent);
@@ -73,26 +86,20 @@ QString SupportMailUrl() {
 }
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
-  setWindowTitle("AboutForm");
+  setWindowTitle("About Corvane");
   setModal(true);
-  setFixedSize(kWidth, kHeight);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, kFormGrey);
-  setPalette(pal);
+  ApplyFormLook(*this);
 
   auto* title = new TitleBar("AboutForm", false, this);
-  title->setGeometry(0, 0, kWidth, TitleBar::kHeight);
   connect(title, &TitleBar::closeClicked, this, &QDialog::accept);
 
   auto* body = new QWidget(this);
-  body->setGeometry(6, TitleBar::kHeight + 4, kWidth - 12, kHeight - TitleBar::kHeight - 10);
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(4, 4, 4, 4);
 
   auto* head = new QHBoxLayout;
   auto* picture = new QLabel(body);
-  picture->setPixmap(AppPicture(48));
+  picture->setPixmap(AppPicture(48, devicePixelRatioF()));
   picture->setFixedSize(48, 48);
   head->addWidget(picture);
   auto* name = new QLabel("Corvane Beta 1.0 ", body);
@@ -110,26 +117,37 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
       Pair("Support :", LinkLabel(QStringLiteral(CORVANE_SUPPORT_MAIL), SupportMailUrl(), body)));
   layout->addWidget(Separator(body));
 
-  auto* note = new QPlainTextEdit(body);
-  note->setReadOnly(true);
-  note->setFrameShape(QFrame::NoFrame);
-  note->setPlainText(
-      "If you will find any bugs, please send e-mail about it. In \n"
-      "addition, if the program not finds hardware monitoring chips, \n"
-      "send the name of your motherboard and we shall add \n"
-      "support of your monitoring chips.\n");
-  note->setLineWrapMode(QPlainTextEdit::NoWrap);
-  note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  QPalette notePal = note->palette();
+  note_ = new QPlainTextEdit(body);
+  note_->setReadOnly(true);
+  note_->setFrameShape(QFrame::NoFrame);
+  note_->setPlainText(kNoteText);
+  note_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  note_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  note_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette notePal = note_->palette();
   notePal.setColor(QPalette::Base, kFormGrey);
-  note->setPalette(notePal);
-  layout->addWidget(note);
+  note_->setPalette(notePal);
+  // As wide and as tall as its lines in the form font, with room for the cursor.
+  const QFontMetrics fm(font());
+  int widest = 0;
+  for (const QString& line : QString(kNoteText).split('\n'))
+    widest = std::max(widest, fm.horizontalAdvance(line));
+  const int margin = static_cast<int>(std::ceil(note_->document()->documentMargin()));
+  note_->setMinimumSize(widest + 2 * margin + 4, kNoteLines * fm.lineSpacing() + 2 * margin);
+  layout->addWidget(note_);
   layout->addWidget(Separator(body));
 
   auto* close = new QPushButton("Close", body);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   layout->addWidget(close, 0, Qt::AlignHCenter);
+
+  const QSize need = layout->sizeHint();
+  const int width = std::max(kWidth, need.width() + 2 * kBodyInset);
+  const int height = std::max(kHeight, need.height() + TitleBar::kHeight + 10);
+  setFixedSize(width, height);
+  title->setGeometry(0, 0, width, TitleBar::kHeight);
+  body->setGeometry(kBodyInset, TitleBar::kHeight + 4, width - 2 * kBodyInset,
+                    height - TitleBar::kHeight - 10);
 
   CenterOnDesktop(*this);
 }

@@ -102,6 +102,7 @@ void TAlarmForm::FreeAlarmLabels() {
 
 void TAlarmForm::PutOnTop() {
   if (!isVisible()) return;
+  ++raises_;
   raise();
 }
 
@@ -154,6 +155,18 @@ void TAlarmForm::glSpeedButton1Click() {
 
 void TAlarmForm::paintEvent(QPaintEvent*) {
   PaintWindowBorder(*this);
+  // Painted means uncovered or changed: the window goes back on top of all
+  // others, once the painting is done (raising from inside it would paint again).
+  if (!raisePending_) {
+    raisePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          raisePending_ = false;
+          PutOnTop();
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 void TAlarmForm::closeEvent(QCloseEvent* event) {

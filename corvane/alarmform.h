@@ -33,6 +33,8 @@ class TAlarmForm : public QWidget {
   QFrame* Panel1() const { return panel_; }
   QPushButton* CloseButton() const { return button_; }
   QLabel* AlarmLine(int k) const;
+  // How often the window has put itself on top.
+  int Raises() const { return raises_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -48,6 +50,8 @@ class TAlarmForm : public QWidget {
   QLabel* label1_ = nullptr;
   QPushButton* button_ = nullptr;
   std::array<QLabel*, kAlarmLabelCount> lines_{};
+  bool raisePending_ = false;
+  int raises_ = 0;
 };
 
 // The one alarm window of the process (null until it is created).

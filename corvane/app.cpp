@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include <cstdint>
@@ -32,6 +33,9 @@ MonitorWindows::~MonitorWindows() = default;
 
 void InitMonitorApplication(QApplication& app) {
   QApplication::setApplicationName("Corvane");
+  // One style for every form, whatever the desktop's theme: the forms are laid
+  // out for its group boxes, check boxes and lists.
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
   app.setQuitOnLastWindowClosed(false);
   // Message boxes and the service notice as windows.
   InstallMessageBoxWindow();

@@ -24,3 +24,7 @@ void InstallWait(unsigned ms) {
 void SetInstallWait(std::function<void(unsigned ms)> wait) {
   Wait() = std::move(wait);
 }
+
+bool InstallWaitReplaced() {
+  return static_cast<bool>(Wait());
+}

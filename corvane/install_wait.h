@@ -8,3 +8,5 @@ void InstallWait(unsigned ms);
 
 // Replaces the wait; an empty function brings back the real sleep.
 void SetInstallWait(std::function<void(unsigned ms)> wait);
+// Whether a test has put in a wait of its own.
+bool InstallWaitReplaced();

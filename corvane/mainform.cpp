@@ -137,7 +137,7 @@ void TMainForm::CreateControls() {
     panel->hide();
     const HeadingDesign& h = kHeadings[p];
     auto* heading = new QLabel(panel);
-    heading->setPixmap(HeadingPicture(h.text, h.width, h.height));
+    heading->setPixmap(HeadingPicture(h.text, h.width, h.height, devicePixelRatioF()));
     heading->setGeometry(h.left, h.top, h.width, h.height);
     panels_[static_cast<std::size_t>(p)] = panel;
   }
@@ -145,7 +145,7 @@ void TMainForm::CreateControls() {
     QFrame* panel = panels_[static_cast<std::size_t>(PanelOfSlot(slot))];
     Row& row = rows_[slot];
     row.picture = new QLabel(panel);
-    row.picture->setPixmap(RowPicture(kRowDesign[slot].picture));
+    row.picture->setPixmap(RowPicture(kRowDesign[slot].picture, devicePixelRatioF()));
     row.picture->setFixedSize(16, 16);
     row.name = new QLabel(kRowDesign[slot].caption, panel);
     row.name->adjustSize();
@@ -483,11 +483,18 @@ void TMainForm::About1Click() {
 }
 
 void TMainForm::InstallService1Click() {
-  if (SvcForm != nullptr) InstallSmartService(*SvcForm, [this] { RefreshServiceMenu(); });
+  // The window answers during the command's waits: a second command waits for the first.
+  if (SvcForm == nullptr || serviceBusy_) return;
+  serviceBusy_ = true;
+  InstallSmartService(*SvcForm, [this] { RefreshServiceMenu(); });
+  serviceBusy_ = false;
 }
 
 void TMainForm::UninstallService1Click() {
-  if (SvcForm != nullptr) UninstallSmartService(*SvcForm, [this] { RefreshServiceMenu(); });
+  if (SvcForm == nullptr || serviceBusy_) return;
+  serviceBusy_ = true;
+  UninstallSmartService(*SvcForm, [this] { RefreshServiceMenu(); });
+  serviceBusy_ = false;
 }
 
 void TMainForm::RefreshServiceMenu() {

@@ -161,4 +161,6 @@ class TMainForm : public QWidget, public MainWindowLink {
   QTimer* timer4_ = nullptr;
 
   bool closed_ = false;
+  // A service command is running (its waits let the menu be used meanwhile).
+  bool serviceBusy_ = false;
 };

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "corvane/driver_install.h"
-#include "corvane/install_wait.h"
 #include "platform/run_program.h"
 #include "platform/service_manager.h"
 #include "settings/installdir.h"
@@ -57,7 +56,7 @@ void InstallSmartService(ProgressList& list, const std::function<void()>& refres
   if (!service.IsOpen()) {
     list.Add("Loading...");
     RunServiceProgram("/install");
-    InstallWait(kServiceWaitMs);
+    list.Wait(kServiceWaitMs);
     if (!scm.Open(platform::kScManagerConnect)) {
       list.Add("Service install error!");
       return;
@@ -72,7 +71,7 @@ void InstallSmartService(ProgressList& list, const std::function<void()>& refres
     list.Add("Starting...");
     service.Start();
     service.Close();
-    InstallWait(kServiceWaitMs);
+    list.Wait(kServiceWaitMs);
     list.Replace(2, "Starting...OK");
     list.Add("Service has been installed!");
   } else {
@@ -85,7 +84,7 @@ void InstallSmartService(ProgressList& list, const std::function<void()>& refres
     if (status.dwCurrentState != platform::kServiceRunning) {
       list.Add("Starting..");
       service.Start();
-      InstallWait(kServiceWaitMs);
+      list.Wait(kServiceWaitMs);
       list.Replace(1, "Starting...OK");
       list.Add("Service has been installed!");
     }
@@ -120,13 +119,13 @@ void UninstallSmartService(ProgressList& list, const std::function<void()>& refr
   if (status.dwCurrentState == platform::kServiceRunning) {
     list.Add("Stopping...");
     service.Control(platform::kServiceControlStop, status);
-    InstallWait(kServiceWaitMs);
+    list.Wait(kServiceWaitMs);
     list.Replace(list.Count() - 1, "Stopping...OK");
   }
   service.Close();
   list.Add("Uninstall...");
   RunServiceProgram("/uninstall");
-  InstallWait(kServiceWaitMs);
+  list.Wait(kServiceWaitMs);
   // The service program's outcome is not checked here; the menu shows the state.
   list.Replace(list.Count() - 1, "Uninstall...OK");
   list.Add("Service has been uninstalled!");

@@ -21,6 +21,8 @@ class ProgressList {
   virtual int Count() const = 0;
   // Arms the window's 3-second close after a successful command.
   virtual void StartAutoClose() = 0;
+  // The fixed wait after a step; the window keeps answering meanwhile.
+  virtual void Wait(unsigned ms) = 0;
 };
 
 // Which of "Install Service" and "Uninstall Service" are enabled.

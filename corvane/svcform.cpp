@@ -1,10 +1,14 @@
 #include "corvane/svcform.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
+#include "corvane/install_wait.h"
 #include "look/artwork.h"
 #include "look/cp1252.h"
 #include "look/form_look.h"
@@ -17,11 +21,13 @@ namespace {
 constexpr int kMargin = 7;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
+// How long a freshly shown window may take to reach the screen.
+constexpr int kExposeTimeoutMs = 2000;
 
 }  // namespace
 
 TSvcForm::TSvcForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
-  setWindowTitle("Corvane");
+  setWindowTitle("Corvane Service");
   setWindowIcon(AppIcon());
   setFixedSize(kWidth, kHeight);
   ApplyFormLook(*this);
@@ -60,25 +66,49 @@ TSvcForm::~TSvcForm() {
   if (SvcForm == this) SvcForm = nullptr;
 }
 
-void TSvcForm::ProcessMessages() {
+void TSvcForm::PaintNow() {
+  // Pending layout and events first, then the list drawn and put on the screen.
   QCoreApplication::processEvents();
+  list_->doItemsLayout();
+  list_->viewport()->repaint();
 }
 
 void TSvcForm::ClearAndShow() {
   list_->clear();
   show();
   raise();
-  ProcessMessages();
+  // A window that has just been asked for is not on the screen yet: the steps
+  // begin once it is, so its first line is seen while they run.
+  QElapsedTimer waited;
+  waited.start();
+  while ((windowHandle() == nullptr || !windowHandle()->isExposed()) && waited.elapsed() < kExposeTimeoutMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  PaintNow();
 }
 
 void TSvcForm::Add(const std::string& line) {
   list_->addItem(FromWin1252(line));
-  ProcessMessages();
+  PaintNow();
 }
 
 void TSvcForm::Replace(int index, const std::string& line) {
   if (QListWidgetItem* item = list_->item(index)) item->setText(FromWin1252(line));
-  ProcessMessages();
+  PaintNow();
+}
+
+void TSvcForm::Wait(unsigned ms) {
+  if (InstallWaitReplaced()) {
+    InstallWait(ms);
+  } else {
+    RespondingWait(ms);
+  }
+}
+
+void TSvcForm::RespondingWait(unsigned ms) {
+  QEventLoop loop;
+  QTimer::singleShot(static_cast<int>(ms), &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 int TSvcForm::Count() const {

@@ -12,7 +12,7 @@ class TitleBar;
 // The service progress window: the lines of "Install Service" and
 // "Uninstall Service", a Close button, and a close of its own 3 seconds after
 // a command succeeded. Created once at start, shown without blocking by each
-// command.
+// command. Each line is on the screen before the step after it starts.
 class TSvcForm : public QWidget, public ProgressList {
   Q_OBJECT
  public:
@@ -29,6 +29,12 @@ class TSvcForm : public QWidget, public ProgressList {
   void Replace(int index, const std::string& line) override;
   int Count() const override;
   void StartAutoClose() override;
+  // Waits while the window and the monitor's timers go on (a test's wait, when
+  // one is put in, instead).
+  void Wait(unsigned ms) override;
+
+  // Runs the event loop for ms milliseconds.
+  static void RespondingWait(unsigned ms);
 
   // The Close button, and the first tick of the close timer.
   void glSpeedButton1Click();
@@ -43,7 +49,8 @@ class TSvcForm : public QWidget, public ProgressList {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void ProcessMessages();
+  // Paints the list now, on a window the screen already shows.
+  void PaintNow();
 
   TitleBar* title_ = nullptr;
   QListWidget* list_ = nullptr;

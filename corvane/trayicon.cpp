@@ -2,36 +2,103 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 
-QImage RenderTrayDigits(const QString& text, int pointSize, int x, int y, const QColor& color, int scale) {
-  QImage image(kTrayIconSize * scale, kTrayIconSize * scale, QImage::Format_ARGB32);
+namespace {
+
+// Below this size every pixel is either the digits' or the background's.
+constexpr int kSmoothFrom = 32;
+
+// Draws the icon for each size asked, never scaling a drawn one.
+class TrayDigitsEngine : public QIconEngine {
+ public:
+  TrayDigitsEngine(QString text, int pointSize, int x, int y, QColor color)
+      : text_(std::move(text)), pointSize_(pointSize), x_(x), y_(y), color_(color) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+    const int side = std::min(rect.width(), rect.height());
+    QImage image = Render(static_cast<int>(std::lround(side * ratio)));
+    image.setDevicePixelRatio(ratio);
+    painter->drawImage(QRect(rect.topLeft(), QSize(side, side)), image);
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+    return QPixmap::fromImage(Render(std::min(size.width(), size.height())));
+  }
+
+  // The size comes in device pixels already; the icon sets the ratio.
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override {
+    return pixmap(size, mode, state);
+  }
+
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    const int side = std::min(size.width(), size.height());
+    return {side, side};
+  }
+
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return TrayIconSizes(); }
+  QIconEngine* clone() const override { return new TrayDigitsEngine(*this); }
+  QString key() const override { return QStringLiteral("CorvaneTrayDigits"); }
+
+ private:
+  QImage Render(int pixels) const { return RenderTrayDigits(text_, pointSize_, x_, y_, color_, pixels); }
+
+  QString text_;
+  int pointSize_;
+  int x_, y_;
+  QColor color_;
+};
+
+}  // namespace
+
+QList<QSize> TrayIconSizes() {
+  return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
+}
+
+QColor TrayOutlineColor(const QColor& color) {
+  // Perceived lightness (ITU-R BT.601 weights).
+  const int light = (color.red() * 299 + color.green() * 587 + color.blue() * 114) / 1000;
+  return light >= 100 ? QColor(0, 0, 0) : QColor(255, 255, 255);
+}
+
+QImage RenderTrayDigits(const QString& text, int pointSize, int x, int y, const QColor& color, int pixels) {
+  pixels = std::max(pixels, 1);
+  QImage image(pixels, pixels, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
+  const double scale = pixels / static_cast<double>(kTrayIconSize);
   QFont font("Arial");
   font.setFamilies({"Arial", "Liberation Sans"});
-  // A point size on the 96-dpi screen the sizes were chosen for.
-  font.setPixelSize(static_cast<int>(std::lround(pointSize * 96.0 / 72.0)));
+  // A point size on the 96-dpi screen the sizes were chosen for, at this size;
+  // the glyphs are hinted for the pixels they get, not shrunk or blown up.
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(pointSize * 96.0 / 72.0 * scale))));
   font.setHintingPreference(QFont::PreferFullHinting);
-  // One pixel is either text or background at the icon's own size; larger
-  // renderings may smooth their edges.
-  font.setStyleStrategy(scale == 1 ? QFont::NoAntialias : QFont::PreferAntialias);
-  QPainter p(&image);
-  p.scale(scale, scale);
-  p.setFont(font);
-  p.setPen(QColor(color.red(), color.green(), color.blue()));
+  font.setStyleStrategy(pixels < kSmoothFrom ? QFont::NoAntialias : QFont::PreferAntialias);
   const QFontMetrics metrics(font);
-  p.drawText(QPoint(x, y + metrics.ascent()), text);
+  const QPoint origin(static_cast<int>(std::lround(x * scale)),
+                      static_cast<int>(std::lround(y * scale)) + metrics.ascent());
+  QPainter p(&image);
+  p.setFont(font);
+  // The outline: the text drawn around its place, as thick as a pixel of the
+  // 16-pixel icon; then the digits in the colour itself on top.
+  const int ring = std::max(1, static_cast<int>(std::lround(scale)));
+  p.setPen(TrayOutlineColor(color));
+  for (int dy = -ring; dy <= ring; ++dy) {
+    for (int dx = -ring; dx <= ring; ++dx) {
+      if (dx != 0 || dy != 0) p.drawText(origin + QPoint(dx, dy), text);
+    }
+  }
+  p.setPen(QColor(color.red(), color.green(), color.blue()));
+  p.drawText(origin, text);
   p.end();
   return image;
 }
 
 QIcon MakeTrayIcon(const QString& text, int pointSize, int x, int y, const QColor& color) {
-  QIcon icon;
-  for (int scale : {1, 2, 3}) {
-    icon.addPixmap(QPixmap::fromImage(RenderTrayDigits(text, pointSize, x, y, color, scale)));
-  }
-  return icon;
+  return QIcon(new TrayDigitsEngine(text, pointSize, x, y, color));
 }

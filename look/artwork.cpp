@@ -204,6 +204,14 @@ QPixmap Render(int size, Draw draw) {
   return c.Take();
 }
 
+// A picture of size logical pixels at a device pixel ratio.
+template <typename Draw>
+QPixmap RenderAt(int size, qreal ratio, Draw draw) {
+  QPixmap pm = Render(static_cast<int>(std::lround(size * ratio)), draw);
+  pm.setDevicePixelRatio(ratio);
+  return pm;
+}
+
 template <typename Draw>
 QIcon IconOf(Draw draw) {
   QIcon icon;
@@ -218,8 +226,8 @@ QColor ColorFromBgr(std::uint32_t bgr) {
                 static_cast<int>((bgr >> 16) & 0xFF));
 }
 
-QPixmap AppPicture(int size) {
-  return Render(size, [](QPainter& p) {
+QPixmap AppPicture(int size, qreal ratio) {
+  return RenderAt(size, ratio, [](QPainter& p) {
     p.setPen(Outline(QColor(30, 50, 110)));
     p.setBrush(QColor(230, 236, 248));
     p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
@@ -233,26 +241,28 @@ QIcon AppIcon() {
   return icon;
 }
 
-QPixmap RowPicture(RowPictureKind kind) {
+QPixmap RowPicture(RowPictureKind kind, qreal ratio) {
   switch (kind) {
     case RowPictureKind::kProcessor:
-      return Render(16, DrawProcessor);
+      return RenderAt(16, ratio, DrawProcessor);
     case RowPictureKind::kBoard:
-      return Render(16, DrawBoard);
+      return RenderAt(16, ratio, DrawBoard);
     case RowPictureKind::kCase:
-      return Render(16, DrawCase);
+      return RenderAt(16, ratio, DrawCase);
     case RowPictureKind::kDisk:
-      return Render(16, DrawDisk);
+      return RenderAt(16, ratio, DrawDisk);
     case RowPictureKind::kFan:
-      return Render(16, DrawFan);
+      return RenderAt(16, ratio, DrawFan);
     case RowPictureKind::kVoltage:
-      return Render(16, DrawVoltage);
+      return RenderAt(16, ratio, DrawVoltage);
   }
   return {};
 }
 
-QPixmap HeadingPicture(const QString& text, int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+QPixmap HeadingPicture(const QString& text, int width, int height, qreal ratio) {
+  QImage image(static_cast<int>(std::lround(width * ratio)), static_cast<int>(std::lround(height * ratio)),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
   image.fill(kFormGrey);
   QPainter p(&image);
   p.setRenderHint(QPainter::TextAntialiasing);

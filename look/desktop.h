@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
@@ -30,9 +32,19 @@ WindowHandle GetParentWindow(QWidget& window);
 // below all others, kNoWindow makes it a free top-level window again.
 void SetParentWindow(QWidget& window, WindowHandle parent);
 
-// Changes one window flag of a top-level widget, keeping its place and visibility.
+// Changes one window flag of a top-level widget, keeping its place and
+// visibility; a window already on the screen keeps its native window.
 void ChangeWindowFlag(QWidget& window, Qt::WindowType flag, bool on);
 
-// Shows or hides a top-level widget's taskbar entry (a tool window has none).
+// Shows or hides a top-level widget's taskbar entry: on X11 through the
+// window's _NET_WM_STATE_SKIP_TASKBAR, kept each time the window is shown;
+// elsewhere a tool window stands in.
 void SetTaskbarEntry(QWidget& window, bool shown);
 bool HasTaskbarEntry(const QWidget& window);
+
+// Where a window of window's size and place is moved to lie inside area,
+// as far as it fits (its top-left corner first).
+QPoint KeepInside(const QRect& area, const QRect& window);
+// Where to show a window wanted at a place so that it lies in the available
+// area (without panels) of the screen at that place, or else the primary one.
+QPoint OnScreenPosition(const QWidget& window, const QPoint& wanted);

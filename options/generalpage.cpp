@@ -99,10 +99,10 @@ void TOptionsForm::CreateGeneralPage() {
   comboBox4_->addItems({"Cpu temp", "Sys temp", "Aux temp"});
   comboBox4_->setGeometry(8, 16, 85, 21);
   connect(comboBox4_, &QComboBox::activated, this, &TOptionsForm::ComboBox4Change);
-  radioButton6_ = AddRadio("Celsius", tray, 104, 14);
-  radioButton6_->setFixedWidth(76);
-  radioButton7_ = AddRadio("Fahrenheit", tray, 104, 38);
-  radioButton7_->setFixedWidth(76);
+  radioButton6_ = AddRadio("Celsius", tray, 100, 14);
+  radioButton6_->setFixedWidth(80);
+  radioButton7_ = AddRadio("Fahrenheit", tray, 100, 38);
+  radioButton7_->setFixedWidth(80);
   connect(radioButton6_, &QRadioButton::toggled, this, [this](bool on) {
     if (on) RadioButton6Click();
   });

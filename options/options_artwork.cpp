@@ -125,51 +125,73 @@ void DrawDisk(QPainter& p) {
 constexpr std::array<Painter, 9> kPainters = {
     DrawGeneral, DrawTemperatures, DrawVoltages, DrawFans, DrawUnused, DrawCpu, DrawSys, DrawAux, DrawDisk};
 
-QPixmap Canvas(int size, void (*draw)(QPainter&, int)) {
-  QPixmap pm(size, size);
+// A picture laid out on a grid of `size` pixels, drawn on `pixels` pixels.
+QPixmap Canvas(int size, void (*draw)(QPainter&, int), int pixels = 0) {
+  if (pixels <= 0) pixels = size;
+  QPixmap pm(pixels, pixels);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(pixels / static_cast<double>(size), pixels / static_cast<double>(size));
   draw(p, size);
   return pm;
 }
 
+// An icon of a 16-pixel picture drawn at each common size.
+QIcon GlyphIcon(void (*draw)(QPainter&, int)) {
+  QIcon icon;
+  for (int pixels : {16, 32, 48}) icon.addPixmap(Canvas(kIconSize, draw, pixels));
+  return icon;
+}
+
 }  // namespace
 
-QPixmap TreeImage(int index) {
-  QPixmap pm(kIconSize, kIconSize);
+QPixmap TreeImage(int index, int pixels) {
+  QPixmap pm(pixels, pixels);
   pm.fill(Qt::transparent);
   if (index < 0 || index >= static_cast<int>(kPainters.size())) return pm;
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(pixels / static_cast<double>(kIconSize), pixels / static_cast<double>(kIconSize));
   kPainters[static_cast<std::size_t>(index)](p);
   return pm;
 }
 
+QIcon TreeIcon(int index) {
+  QIcon icon;
+  for (int pixels : {16, 32, 48}) icon.addPixmap(TreeImage(index, pixels));
+  return icon;
+}
+
 QIcon OkGlyph() {
-  return QIcon(Canvas(kIconSize, [](QPainter& p, int) {
+  return GlyphIcon([](QPainter& p, int) {
     p.setPen(QPen(QColor(0, 150, 0), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
-  }));
+  });
 }
 
 QIcon CancelGlyph() {
-  return QIcon(Canvas(kIconSize, [](QPainter& p, int) {
+  return GlyphIcon([](QPainter& p, int) {
     p.setPen(QPen(QColor(200, 0, 0), 2.6, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(4, 4), QPointF(12, 12));
     p.drawLine(QPointF(12, 4), QPointF(4, 12));
-  }));
+  });
 }
 
-QPixmap WarningPicture() {
-  return Canvas(32, [](QPainter& p, int size) {
-    const double s = size;
-    p.setPen(QPen(QColor(60, 40, 0), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(QColor(255, 200, 0));
-    p.drawPolygon(QPolygonF({QPointF(s / 2, 2), QPointF(s - 2, s - 3), QPointF(2, s - 3)}));
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    p.drawRoundedRect(QRectF(s / 2 - 1.8, 10, 3.6, 11), 1.5, 1.5);
-    p.drawEllipse(QPointF(s / 2, 24.5), 2, 2);
-  });
+QPixmap WarningPicture(qreal ratio) {
+  QPixmap pm = Canvas(
+      32,
+      [](QPainter& p, int size) {
+        const double s = size;
+        p.setPen(QPen(QColor(60, 40, 0), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(QColor(255, 200, 0));
+        p.drawPolygon(QPolygonF({QPointF(s / 2, 2), QPointF(s - 2, s - 3), QPointF(2, s - 3)}));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(QRectF(s / 2 - 1.8, 10, 3.6, 11), 1.5, 1.5);
+        p.drawEllipse(QPointF(s / 2, 24.5), 2, 2);
+      },
+      static_cast<int>(std::lround(32 * ratio)));
+  pm.setDevicePixelRatio(ratio);
+  return pm;
 }

@@ -8,8 +8,12 @@
 // warning.
 
 // Icon `index` (0 .. 8) of the tree's image list; 4 belongs to no node.
-QPixmap TreeImage(int index);
+// pixels is the size drawn (16 is the icon itself; larger for dense screens).
+QPixmap TreeImage(int index, int pixels = 16);
+// The same icon drawn at 16, 32 and 48 pixels.
+QIcon TreeIcon(int index);
 
 QIcon OkGlyph();
 QIcon CancelGlyph();
-QPixmap WarningPicture();
+// The 32 x 32 sign drawn for a device pixel ratio.
+QPixmap WarningPicture(qreal ratio = 1);

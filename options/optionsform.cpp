@@ -1,12 +1,15 @@
 #include "options/optionsform.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -65,18 +68,85 @@ void TOptionsForm::SetProgmanFinder(std::function<WindowHandle()> finder) {
 }
 
 TOptionsForm::TOptionsForm(MainWindowLink& main, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), main_(main) {
-  setWindowTitle("Corvane");
+    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint), main_(main) {
+  setWindowTitle("Corvane Settings");
   setWindowIcon(AppIcon());
   ApplyFormLook(*this);
   setFixedSize(kWidth, kHeight);
+  // A dialog of the main window: the window manager keeps it with the main
+  // window and the panel lists it under the main window's entry, not as its own.
+  winId();
+  main.Window().winId();
+  windowHandle()->setTransientParent(main.Window().windowHandle());
   CenterOnDesktop(*this);
   CreateFrame();
   CreateTree();
   CreateGeneralPage();
   CreateSensorPage();
+  KeepBelowTitles(*this);
+  ChainFocus();
   FormCreate();
   OptionsForm = this;
+}
+
+namespace {
+
+// The controls of a page that take the focus by Tab, in the order they were
+// made (left column, then right, top to bottom); parts of a list or a tree
+// stay with their control.
+void AddTabStops(QWidget* page, std::vector<QWidget*>& chain) {
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if ((w->focusPolicy() & Qt::TabFocus) == 0) continue;
+    bool inner = false;
+    for (QWidget* up = w->parentWidget(); up != nullptr && up != page; up = up->parentWidget()) {
+      if (qobject_cast<QComboBox*>(up) != nullptr || qobject_cast<QAbstractScrollArea*>(up) != nullptr)
+        inner = true;
+    }
+    if (!inner) chain.push_back(w);
+  }
+}
+
+}  // namespace
+
+void TOptionsForm::ChainFocus() {
+  // The tree, the page shown, then "Reset to default", "Cancel" and "OK";
+  // hidden pages drop out of the Tab order by themselves.
+  std::vector<QWidget*> chain{tree_};
+  AddTabStops(groupBox2_, chain);
+  AddTabStops(groupBox3_, chain);
+  chain.insert(chain.end(), {resetButton_, cancelButton_, okButton_});
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+  // A space on a node opens its page, as a click does; moving along the tree
+  // by the arrow keys leaves the page as it is.
+  tree_->installEventFilter(this);
+}
+
+bool TOptionsForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+    TreeView1Click();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TOptionsForm::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      glSpeedButton2Click();
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // On a button, that button; anywhere else "OK".
+      if (auto* button = qobject_cast<FlatButton*>(focusWidget()); button != nullptr) {
+        button->click();
+      } else {
+        glSpeedButton1Click();
+      }
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
 }
 
 TOptionsForm::~TOptionsForm() {
@@ -90,7 +160,7 @@ void TOptionsForm::CreateFrame() {
   client_ = new QWidget(this);
   client_->setGeometry(kBorder, kClientTop, kWidth - 2 * kBorder, kHeight - kClientTop - kBorder);
 
-  groupBox1_ = new QGroupBox(client_);
+  groupBox1_ = new QGroupBox("Temperatures", client_);
   groupBox1_->setGeometry(152, 3, 353, 222);
   label1_ = new QLabel(groupBox1_);
   label1_->move(16, 24);
@@ -120,7 +190,7 @@ void TOptionsForm::CreateTree() {
   for (std::size_t r = 0; r < kTreeRootCount; ++r) {
     const auto root = static_cast<TreeRoot>(r);
     auto* item = new QTreeWidgetItem(tree_, QStringList(RootText(root)));
-    item->setIcon(0, QIcon(TreeImage(RootImage(root))));
+    item->setIcon(0, TreeIcon(RootImage(root)));
     roots_[r] = item;
   }
   // Only a mouse click changes the page; moving the selection by keyboard does not.
@@ -145,7 +215,7 @@ void TOptionsForm::FormCreate() {
   const auto add = [](QTreeWidgetItem* root, const std::vector<TreeNode>& nodes) {
     for (const TreeNode& n : nodes) {
       auto* item = new QTreeWidgetItem(root, QStringList(QString::fromStdString(n.text)));
-      item->setIcon(0, QIcon(TreeImage(n.image)));
+      item->setIcon(0, TreeIcon(n.image));
     }
   };
   add(Root(TreeRoot::kFans), children.fans);
@@ -228,9 +298,9 @@ void TOptionsForm::glSpeedButton1Click() {
 }
 
 void TOptionsForm::ApplyWindowMode() {
+  // The window's stacking changes in place: it stays on the screen with the
+  // same native window.
   QWidget& window = main_.Window();
-  const bool wasShown = window.isVisible() && !window.isMinimized();
-  window.hide();
   SetParentWindow(window, SavedParent);
   if (Param.WindowMode == 2) ChangeWindowFlag(window, Qt::WindowStaysOnTopHint, false);
   if (Param.WindowMode == 1) ChangeWindowFlag(window, Qt::WindowStaysOnTopHint, true);
@@ -246,7 +316,6 @@ void TOptionsForm::ApplyWindowMode() {
     }
     window.update();
   }
-  if (wasShown) window.show();
 }
 
 void TOptionsForm::glSpeedButton2Click() {

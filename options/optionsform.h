@@ -130,8 +130,12 @@ class TOptionsForm : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  // Escape is "Cancel", Return "OK" (or the button that has the focus).
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void ChainFocus();
   void CreateFrame();
   void CreateTree();
   void CreateGeneralPage();

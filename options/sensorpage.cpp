@@ -60,14 +60,15 @@ void PaintList(QComboBox* box, bool enabled) {
 }  // namespace
 
 void TOptionsForm::CreateSensorPage() {
-  groupBox3_ = new QGroupBox(client_);
+  // Captions come with each filling; one stands in so the layout leaves room for it.
+  groupBox3_ = new QGroupBox("Temperatures", client_);
   groupBox3_->setGeometry(152, 3, 353, 222);
 
   checkBox4_ = new QCheckBox("Enabled", groupBox3_);
   checkBox4_->setGeometry(16, 17, 97, 17);
   connect(checkBox4_, &QCheckBox::toggled, this, [this] { CheckBox4Click(); });
 
-  groupBox4_ = new QGroupBox(groupBox3_);
+  groupBox4_ = new QGroupBox("Hard Disk", groupBox3_);
   groupBox4_->setGeometry(8, 35, 337, 57);
   AddLabel("Chip :", groupBox4_, 8, 24);
   comboBox1_ = AddList(groupBox4_, 39, 20, 89);
@@ -102,7 +103,7 @@ void TOptionsForm::CreateSensorPage() {
   groupBox11_ = new QGroupBox("Fan speed control", groupBox3_);
   groupBox11_->setGeometry(167, 99, 178, 112);
   checkBox5_ = new QCheckBox("Enabled", groupBox11_);
-  checkBox5_->setGeometry(16, 16, 97, 17);
+  checkBox5_->setGeometry(16, 16, 70, 17);
   connect(checkBox5_, &QCheckBox::toggled, this, [this] { CheckBox5Click(); });
   AddLabel("Fan pwm reg :", groupBox11_, 16, 35);
   comboBox5_ = AddList(groupBox11_, 91, 31, 81);

@@ -1,5 +1,7 @@
 #include "options/widgets.h"
 
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -12,19 +14,34 @@ const QColor kActiveFace(0xDD, 0xDD, 0xDD);
 QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow) {
   auto* b = new QToolButton(parent);
   b->setArrowType(arrow);
-  b->setFocusPolicy(Qt::NoFocus);
+  b->setFocusPolicy(Qt::StrongFocus);
   b->setAutoRepeat(true);
   return b;
 }
 
 }  // namespace
 
+void KeepBelowTitles(QWidget& root) {
+  for (QGroupBox* box : root.findChildren<QGroupBox*>()) {
+    box->ensurePolished();
+    const int top = box->contentsRect().top();
+    for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!child->isWindow() && child->y() < top) child->move(child->x(), top);
+    }
+  }
+}
+
+QSize FlatButton::sizeHint() const {
+  const int glyph = icon().isNull() ? 0 : iconSize().width() + 4;
+  return {glyph + fontMetrics().horizontalAdvance(text()) + 8, 25};
+}
+
 FlatButton::FlatButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
   QFont f = font();
   f.setBold(true);
   setFont(f);
   setFlat(true);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::StrongFocus);
   setIconSize(QSize(16, 16));
 }
 
@@ -59,6 +76,10 @@ void FlatButton::paintEvent(QPaintEvent*) {
   if (isDown()) x += 1;
   p.setPen(isEnabled() ? Qt::black : Qt::gray);
   p.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, caption);
+  if (hasFocus()) {
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.drawRect(rect().adjusted(3, 3, -4, -4));
+  }
 }
 
 SpinPair::SpinPair(QWidget* parent) : QWidget(parent) {
@@ -76,6 +97,16 @@ void SpinPair::resizeEvent(QResizeEvent*) {
 
 ColorSwatch::ColorSwatch(QWidget* parent) : QLabel(parent) {
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void ColorSwatch::keyPressEvent(QKeyEvent* event) {
+  // Space opens the colour dialog as a click does.
+  if (event->key() == Qt::Key_Space) {
+    emit clicked();
+    return;
+  }
+  QLabel::keyPressEvent(event);
 }
 
 void ColorSwatch::SetColor(const QColor& color) {
@@ -92,4 +123,8 @@ void ColorSwatch::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), color_);
   p.setPen(Qt::black);
   p.drawRect(rect().adjusted(0, 0, -1, -1));
+  if (hasFocus()) {
+    p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    p.drawRect(rect().adjusted(1, 1, -2, -2));
+  }
 }

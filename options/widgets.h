@@ -9,12 +9,21 @@ class QToolButton;
 
 // Small controls of the options dialog and its warning window.
 
+class QWidget;
+
+// Moves every control that a group box's title or top frame would cover
+// (in the style and font in force) down to the first free line, in all the
+// group boxes under root.
+void KeepBelowTitles(QWidget& root);
+
 // A flat button with a bold caption, a silver face that lightens to 0xDDDDDD
 // under the mouse, a black frame and an optional glyph left of the caption.
 class FlatButton : public QPushButton {
   Q_OBJECT
  public:
   FlatButton(const QString& caption, QWidget* parent);
+  // Glyph and caption with a little room round them.
+  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -44,7 +53,7 @@ class SpinPair : public QWidget {
   QToolButton* down_ = nullptr;
 };
 
-// A colour swatch with a hand cursor that reports clicks.
+// A colour swatch with a hand cursor that reports clicks, and Space as one.
 class ColorSwatch : public QLabel {
   Q_OBJECT
  public:
@@ -56,6 +65,7 @@ class ColorSwatch : public QLabel {
   void clicked();
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 

@@ -1,28 +1,39 @@
 // The running main window: position tracking, tray picture and input,
 // minimize and restore, and the shutdown that puts the fans back to full speed.
 
+#include <gmock/gmock.h>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QSystemTrayIcon>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <csignal>
 #include <functional>
 #include <set>
 
+#include "corvane/about.h"
 #include "corvane/alarmform.h"
 #include "corvane/mainform.h"
 #include "corvane/popupmenu.h"
+#include "corvane/svcform.h"
 #include "corvane/trayicon.h"
 #include "hardware/fancontrol.h"
 #include "hardware/portio.h"
+#include "look/form_look.h"
 #include "options/optionsform.h"
 #include "settings/param.h"
 #include "settings/settingsfile.h"
+#include "settings/switches.h"
 #include "tests/corvane/monitor_fixture.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/lock_holder.h"
 
 namespace {
@@ -49,6 +60,76 @@ TEST_F(WindowTest, Timer1SavesThePositionOnlyAfterAMove) {
   EXPECT_FALSE(FileExists(SettingsFile()));
 }
 
+TEST_F(WindowTest, NoControlOverlapsInTheMonitorsWindows) {
+  TestMode = true;  // every row, and two disks
+  UseBoard(kTestBoard);
+  Start();
+  TMainForm& m = *windows_.main;
+  m.Timer4Timer();
+  m.UpdateSensorLabels();  // the Cpu's alarm brings up the alarm window
+  ASSERT_TRUE(windows_.alarm->isVisible());
+  SvcForm->ClearAndShow();
+  SvcForm->Add("Connect to manager...OK");
+  SvcForm->Add("Service has been installed!");
+  TAboutForm about(&m);
+  about.show();
+  QCoreApplication::processEvents();
+  for (const QWidget* w : std::initializer_list<const QWidget*>{&m, windows_.alarm.get(), SvcForm, &about}) {
+    EXPECT_THAT(LayoutFaults(*w), ::testing::IsEmpty()) << w->windowTitle().toStdString();
+  }
+}
+
+TEST_F(WindowTest, TheAboutBoxShowsItsNoteWholeInTheFormFont) {
+  UseBoard(kTestBoard);
+  Start();
+  TAboutForm about(windows_.main.get());
+  about.show();
+  QCoreApplication::processEvents();
+  const QPlainTextEdit& note = *about.Note();
+  EXPECT_EQ(note.font().family(), FormFont().family());
+  EXPECT_EQ(note.font().pixelSize(), FormFont().pixelSize());
+  const QFontMetrics fm(note.font());
+  const int room = note.viewport()->width() - 2 * static_cast<int>(note.document()->documentMargin());
+  int lines = 0;
+  for (QTextBlock b = note.document()->begin(); b.isValid(); b = b.next()) {
+    EXPECT_LE(fm.horizontalAdvance(b.text()), room) << b.text().toStdString();
+    ++lines;
+  }
+  EXPECT_EQ(lines, 5);
+  EXPECT_TRUE(about.rect().contains(note.geometry().translated(note.parentWidget()->pos())));
+  about.close();
+}
+
+// The pixels of an icon's image by kind: transparent, the colour, the outline.
+struct TrayPixels {
+  int clear = 0, digit = 0, outline = 0, other = 0;
+  int leftmostDigit = 1 << 20;
+  bool digitNextToOutline = false;
+};
+
+TrayPixels CountTrayPixels(const QImage& source, const QColor& color) {
+  const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+  const QColor outline = TrayOutlineColor(color);
+  TrayPixels n;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.alpha() == 0) {
+        ++n.clear;
+      } else if (c == color) {
+        ++n.digit;
+        n.leftmostDigit = std::min(n.leftmostDigit, x);
+        if (x > 0 && image.pixelColor(x - 1, y) == outline) n.digitNextToOutline = true;
+      } else if (c == outline) {
+        ++n.outline;
+      } else {
+        ++n.other;
+      }
+    }
+  }
+  return n;
+}
+
 TEST_F(WindowTest, TrayShowsTheCpuTemperatureInItsColourOnATransparentIcon) {
   UseBoard(kTestBoard);
   Start();
@@ -57,35 +138,67 @@ TEST_F(WindowTest, TrayShowsTheCpuTemperatureInItsColourOnATransparentIcon) {
                                                        "AUX: 31 °C / 88 °F"));
   const QIcon& icon = m.TrayIconImage();
   ASSERT_FALSE(icon.isNull());
-  EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
-  EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
-  const QImage image = icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
-  ASSERT_EQ(image.size(), QSize(16, 16));
-  int opaque = 0;
-  int leftmost = 16;
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) {
-      const QColor c = image.pixelColor(x, y);
-      ASSERT_TRUE(c.alpha() == 0 || c.alpha() == 255) << x << "," << y;
-      if (c.alpha() == 0) continue;
-      ++opaque;
-      leftmost = std::min(leftmost, x);
-      EXPECT_EQ(c.rgb(), QColor(0, 0, 255).rgb());  // the default TrayColor 0x00FF0000
-    }
-  }
-  EXPECT_GT(opaque, 15);
-  EXPECT_GE(leftmost, 2);  // the digits start at x 2
+  // The default TrayColor 0x00FF0000: pure blue digits, outlined in white.
+  const QColor blue(0, 0, 255);
+  EXPECT_EQ(TrayOutlineColor(blue), QColor(255, 255, 255));
+  const TrayPixels small = CountTrayPixels(icon.pixmap(QSize(16, 16)).toImage(), blue);
+  EXPECT_EQ(small.other, 0) << "every pixel fully the colour, the outline or clear";
+  EXPECT_GT(small.digit, 15);
+  EXPECT_GT(small.outline, small.digit / 2);
+  EXPECT_TRUE(small.digitNextToOutline);
+  EXPECT_GE(small.leftmostDigit, 2);  // the digits start at x 2
 
   // Another colour and the Fahrenheit number: redrawn by the next ShowTray.
   Param.TrayColor = 0x000000FF;
   Param.Fahrenheit = 1;
   m.ShowTray();
-  const QImage red = m.TrayIconImage().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
-  bool sawRed = false;
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) sawRed = sawRed || red.pixelColor(x, y) == QColor(255, 0, 0);
+  const TrayPixels red =
+      CountTrayPixels(m.TrayIconImage().pixmap(QSize(16, 16)).toImage(), QColor(255, 0, 0));
+  EXPECT_GT(red.digit, 15);
+}
+
+TEST_F(WindowTest, TrayIconIsDrawnAtEachSizeThePanelAsksForInItsFullColour) {
+  // Yellow, which the eye sees against black; drawn, not scaled, at each size.
+  const QColor yellow(255, 255, 0);
+  EXPECT_EQ(TrayOutlineColor(yellow), QColor(0, 0, 0));
+  const QIcon icon = MakeTrayIcon("45", 8, 2, 2, yellow);
+  EXPECT_THAT(icon.availableSizes(), ::testing::IsSupersetOf({QSize(16, 16), QSize(22, 22), QSize(24, 24),
+                                                              QSize(32, 32), QSize(48, 48)}));
+  struct Case {
+    int side;
+    qreal ratio;
+  };
+  int lastDigits = 0;
+  for (const Case& c :
+       {Case{16, 1}, Case{22, 1}, Case{24, 1}, Case{32, 1}, Case{48, 1}, Case{22, 2}, Case{16, 1.5}}) {
+    const QPixmap pm = icon.pixmap(QSize(c.side, c.side), c.ratio);
+    const int pixels = static_cast<int>(std::lround(c.side * c.ratio));
+    EXPECT_EQ(pm.size(), QSize(pixels, pixels)) << c.side << "@" << c.ratio;
+    EXPECT_DOUBLE_EQ(pm.devicePixelRatio(), c.ratio);
+    const TrayPixels n = CountTrayPixels(pm.toImage(), yellow);
+    EXPECT_GT(n.digit, pixels) << c.side << "@" << c.ratio << ": digits in the full colour";
+    EXPECT_GT(n.outline, pixels) << c.side << "@" << c.ratio;
+    // Up to 31 pixels every pixel is the colour, the outline or clear.
+    if (pixels < 32) {
+      EXPECT_EQ(n.other, 0) << c.side << "@" << c.ratio << ": crisp";
+      EXPECT_TRUE(n.digitNextToOutline) << c.side << "@" << c.ratio;
+    }
+    if (pixels < 32 && c.ratio == 1) {
+      EXPECT_GT(n.digit, lastDigits) << c.side << ": larger digits at a larger size";
+      lastDigits = n.digit;
+    }
   }
-  EXPECT_TRUE(sawRed);
+  // The panel paints the icon into its own window at its size.
+  QImage canvas(44, 44, QImage::Format_ARGB32);
+  canvas.setDevicePixelRatio(2);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter p(&canvas);
+    icon.paint(&p, QRect(0, 0, 22, 22));
+  }
+  const TrayPixels painted = CountTrayPixels(canvas, yellow);
+  const TrayPixels drawn = CountTrayPixels(icon.pixmap(QSize(22, 22), 2).toImage(), yellow);
+  EXPECT_EQ(painted.digit, drawn.digit);
 }
 
 TEST_F(WindowTest, TrayIconIsRedrawnOnlyWhenItsPictureChanges) {

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +72,7 @@ TEST_F(ServiceMenuTest, ProgressWindowDesign) {
   UseBoard(kTestBoard);
   Start();
   ASSERT_NE(SvcForm, nullptr);
-  EXPECT_EQ(SvcForm->windowTitle(), "Corvane");
+  EXPECT_EQ(SvcForm->windowTitle(), "Corvane Service");
   EXPECT_EQ(SvcForm->size(), QSize(176, 161));
   EXPECT_EQ(SvcForm->palette().color(QPalette::Window), QColor(0xCB, 0xCB, 0xCB));
   EXPECT_FALSE(SvcForm->isVisible()) << "created hidden at start";
@@ -145,6 +148,69 @@ TEST_F(ServiceMenuTest, InstallAndUninstallTheWholeWay) {
   EXPECT_FALSE(guard_.Registered());
   EXPECT_TRUE(Main().InstallServiceItem()->isEnabled());
   EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+}
+
+// Remembers the lines of a list as they were when it was last painted.
+class PaintedLines : public QObject {
+ public:
+  explicit PaintedLines(QListWidget* list) : list_(list) { list->viewport()->installEventFilter(this); }
+  QStringList lines;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      lines.clear();
+      for (int i = 0; i < list_->count(); ++i) lines << list_->item(i)->text();
+    }
+    return false;
+  }
+
+ private:
+  QListWidget* list_;
+};
+
+TEST_F(ServiceMenuTest, EachLineIsOnTheScreenWhileTheNextStepRuns) {
+  UseBoard(kTestBoard);
+  Start();
+  PaintedLines painted(SvcForm->ListBox1());
+  struct Seen {
+    QStringList lines, painted;
+    bool exposed;
+  };
+  std::vector<Seen> seen;
+  SetInstallWait([&](unsigned) {
+    seen.push_back({Lines(), painted.lines, SvcForm->windowHandle()->isExposed()});
+    // A second command asked for meanwhile waits for this one.
+    Main().InstallService1Click();
+    Main().UninstallService1Click();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!guard_.RegistrationDone() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  Main().InstallService1Click();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_THAT(seen[0].lines, ElementsAre("Connect to manager...OK", "Loading..."));
+  EXPECT_THAT(seen[1].lines, ElementsAre("Connect to manager...OK", "Loading...OK", "Starting..."));
+  for (const Seen& s : seen) {
+    EXPECT_TRUE(s.exposed);
+    EXPECT_EQ(s.painted, s.lines) << "painted before the wait began";
+  }
+  EXPECT_EQ(painted.lines, Lines());
+}
+
+TEST_F(ServiceMenuTest, TheRealWaitKeepsTheTimersRunning) {
+  UseBoard(kTestBoard);
+  Start();
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(10);
+  QElapsedTimer clock;
+  clock.start();
+  TSvcForm::RespondingWait(200);
+  EXPECT_GE(clock.elapsed(), 190);
+  EXPECT_GE(ticks, 5);
 }
 
 TEST_F(ServiceMenuTest, RegisteredButStoppedIsStartedWithTwoDots) {

@@ -363,6 +363,12 @@ TEST_F(OptionsDialogTest, DoNotShowAgainSurvivesCancelAndARestart) {
       EXPECT_EQ(warning->Text()->toPlainText(),
                 "   Attention!  This option for advanced users only!\n"
                 "You can damage a computer at not correct settings.");
+      // Both lines whole, the final full stop too.
+      const QPlainTextEdit& memo = *warning->Text();
+      for (const QString& line : memo.toPlainText().split('\n')) {
+        EXPECT_LE(memo.fontMetrics().horizontalAdvance(line), memo.viewport()->width()) << line.toStdString();
+      }
+      EXPECT_LE(memo.geometry().right(), memo.parentWidget()->width());
       warning->DontShowBox()->setChecked(dontShow);
       warning->OkButton()->click();
     });
