@@ -36,6 +36,7 @@
 #include "settings/defaults.h"
 #include "settings/param.h"
 #include "settings/settingsfile.h"
+#include "smart/service_refresh.h"
 #include "smart/smart_access.h"
 
 namespace {
@@ -111,6 +112,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 }
 
 TMainForm::~TMainForm() {
+  // No worker may post to this window once it is gone.
+  DropServiceRefresh();
   SetUpdateCycleDisplayHook(nullptr);
   delete HistoryForm;
 }
@@ -417,7 +420,29 @@ void TMainForm::Timer2Timer() {
 }
 
 void TMainForm::Timer3Timer() {
+  if (DiskList.DiskCount > 0 && SmartRoute == SmartRouteKind::kService) {
+    // The service may take a second or more: the window goes on meanwhile and
+    // shows the rows when the reply is in. A tick while one is out skips.
+    if (!ServiceRefreshInFlight()) {
+      // The worker posts to the window; the window's end waits for the worker.
+      BeginServiceRefresh([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { ServiceRefreshArrived(); }, Qt::QueuedConnection);
+      });
+    }
+    return;
+  }
   if (DiskList.DiskCount > 0) RefreshDisks();
+  ShowDiskRows();
+}
+
+void TMainForm::ServiceRefreshArrived() {
+  if (closed_) return;
+  FinishServiceRefresh();
+  ShowDiskRows();
+}
+
+void TMainForm::ShowDiskRows() {
   UpdateSensorLabels();
   if (AlarmShown && AlarmForm != nullptr) AlarmForm->FillAlarmList();
 }

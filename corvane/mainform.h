@@ -56,6 +56,8 @@ class TMainForm : public QWidget, public MainWindowLink {
   void Timer2Timer();
   void Timer3Timer();
   void Timer4Timer();
+  // The reply of the disk refresh that Timer3Timer sent to the service has arrived.
+  void ServiceRefreshArrived();
 
   // Menu handlers.
   void N11Click();
@@ -121,6 +123,7 @@ class TMainForm : public QWidget, public MainWindowLink {
   void CheckTrayPresence();
   void TrayPresenceChanged(bool available, bool newOwner);
   bool IsMinimizedToTray() const;
+  void ShowDiskRows();
 
   TitleBar* title_ = nullptr;
   QWidget* client_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "platform/device.h"
@@ -17,6 +18,7 @@
 #include "settings/log.h"
 #include "settings/param.h"
 #include "smart/service_notice.h"
+#include "smart/service_refresh.h"
 #include "smartcmd/identify.h"
 #include "smartcmd/smart_command.h"
 
@@ -247,17 +249,12 @@ bool RefreshDisks() {
   bool result = false;
   SmartHandles& kept = Kept();
   switch (SmartRoute) {
-    case SmartRouteKind::kService: {
-      platform::ServiceStatus status;
-      std::vector<std::uint8_t> answer;
-      kept.service.SetTimeoutMs(kRefreshTimeoutMs);
-      if (!kept.service.Control(kSmartServiceRefresh, status, &answer)) return false;
-      if (answer.empty()) platform::SleepMs(kRefreshWaitMs);
-      std::vector<std::uint8_t> bytes;
-      result = ServiceAnswer(answer, kSysDataRefreshLength, bytes);
-      if (result) MergeServiceRefresh(bytes);
+    case SmartRouteKind::kService:
+      // A refresh already out on another thread is waited for and taken
+      // rather than sending a second one.
+      if (ServiceRefreshInFlight()) return FinishServiceRefresh();
+      result = ApplyServiceRefresh(ServiceRefreshExchange()());
       break;
-    }
     case SmartRouteKind::kDriver:
     case SmartRouteKind::kDirect: {
       const std::size_t count = DriveCountInRange();
@@ -280,10 +277,36 @@ bool RefreshDisks() {
 }
 
 void CloseSmart() {
+  // A refresh out on another thread ends before the handle it was given goes.
+  DropServiceRefresh();
   SmartHandles& kept = Kept();
   kept.service.Close();
   kept.driver.Close();
   for (platform::DeviceHandle& drive : kept.drives) drive.Close();
+}
+
+std::function<ServiceRefreshReply()> ServiceRefreshExchange() {
+  // The exchange holds its own copy of the handle: it shares nothing with the
+  // caller's thread while it waits.
+  platform::ServiceHandle service = Kept().service;
+  service.SetTimeoutMs(kRefreshTimeoutMs);
+  return [service]() mutable {
+    ServiceRefreshReply reply;
+    platform::ServiceStatus status;
+    reply.answered = service.Control(kSmartServiceRefresh, status, &reply.answer);
+    // Without bytes handed over, the service leaves its answer in the registry.
+    if (reply.answered && reply.answer.empty()) platform::SleepMs(kRefreshWaitMs);
+    return reply;
+  };
+}
+
+bool ApplyServiceRefresh(const ServiceRefreshReply& reply) {
+  Renewed() = {};
+  if (!reply.answered || DiskList.DriveCount == 0) return false;
+  std::vector<std::uint8_t> bytes;
+  if (!ServiceAnswer(reply.answer, kSysDataRefreshLength, bytes)) return false;
+  MergeServiceRefresh(bytes);
+  return true;
 }
 
 bool ServiceAnswer(const std::vector<std::uint8_t>& handed, std::size_t capacity,
@@ -343,6 +366,7 @@ void MergeServiceRefresh(std::span<const std::uint8_t> bytes) {
       }
       taken[j] = true;
       DiskList.DiskTemp[k] = Corrected(renewed.DiskTemp[j], k);
+      Renewed()[k] = true;
       break;
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,8 +42,23 @@ bool RefreshDisks();
 // read, bit k for position k: a disk that did not answer (asleep, gone, the
 // service away) keeps its old value in DiskList and has its bit set here.
 std::uint8_t StaleDiskPositions();
-// Releases the service, driver and drive handles.
+// Releases the service, driver and drive handles, once a refresh out on another
+// thread (smart/service_refresh.h) has ended.
 void CloseSmart();
+
+// The service route's refresh in two halves, for a caller that waits for the
+// service on another thread. ServiceRefreshExchange gives the exchange to run:
+// it sends the refresh through its own copy of the kept service handle and
+// waits for the answer (up to a second, and 0.1 s more for the registry value),
+// touching nothing else, so it may run on any thread. ApplyServiceRefresh then
+// takes the reply into DiskList on the caller's thread, as RefreshDisks does
+// (error box included), with the same result.
+struct ServiceRefreshReply {
+  bool answered = false;             // the service took the request and replied in time
+  std::vector<std::uint8_t> answer;  // the bytes it handed over; empty: the registry value holds them
+};
+std::function<ServiceRefreshReply()> ServiceRefreshExchange();
+bool ApplyServiceRefresh(const ServiceRefreshReply& reply);
 
 // Reads the service's registry value into DiskList with a capacity of 610
 // (after a scan) or 601 bytes (after a refresh), and corrects each temperature
