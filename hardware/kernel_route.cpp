@@ -43,6 +43,7 @@ struct InputFile {
 struct PwmFile {
   unsigned number = 0;
   std::string path;
+  int readFd = -1;    // opened at detection: a reading of the duty is one pread
   int fd = -1;        // opened for writing at the first write
   int enableFd = -1;  // pwmN_enable, the same
   bool enableTried = false;
@@ -369,6 +370,7 @@ bool KernelSearch() {
       PwmFile p;
       p.number = number;
       p.path = device.dir + "/pwm" + std::to_string(number);
+      p.readFd = OpenFile(p.path, O_RDONLY);
       chip.pwms.push_back(std::move(p));
     }
 
@@ -453,7 +455,7 @@ bool KernelSetPwm(std::size_t index, std::uint8_t output, std::uint8_t value) {
 std::optional<std::uint8_t> KernelReadPwm(std::size_t index, std::uint8_t output) {
   const PwmFile* p = PwmOf(index, output);
   if (p == nullptr) return std::nullopt;
-  const std::optional<long long> v = ReadOnce(p->path);
+  const std::optional<long long> v = ReadNumber(p->readFd);
   if (!v || *v < 0 || *v > 255) return std::nullopt;
   return static_cast<std::uint8_t>(*v);
 }
@@ -504,6 +506,7 @@ void ResetKernelChips() {
       for (InputFile& f : *files) CloseFd(f.fd);
     }
     for (PwmFile& p : chip.pwms) {
+      CloseFd(p.readFd);
       CloseFd(p.fd);
       CloseFd(p.enableFd);
     }
