@@ -2,7 +2,9 @@
 
 #include "hardware/detect.h"
 #include "hardware/fancontrol.h"
+#include "hardware/kernel_route.h"
 #include "hardware/portio.h"
+#include "settings/chiplist.h"
 #include "settings/defaults.h"
 #include "settings/installdir.h"
 #include "settings/log.h"
@@ -54,7 +56,10 @@ MonitorStart StartMonitorHardware() {
   CreateBusMutexes();
   started.smart = StartSmart();
   started.ports = InitPortAccess();
-  if (started.ports) DetectChips();
+  // Without the ports the kernel's hwmon devices still give their chips.
+  DetectChips(started.ports);
+  started.chips = ChipList.Count;
+  TellChipRoutes();
   // The bindings stored in settings.dat replace the search's.
   LoadSettings();
   ClearAlarmLatches();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "platform/system.h"
 
 // The monitor's start-up and shutdown, without a window. A program with a
@@ -17,15 +19,17 @@ void LoadMonitorSettings();
 
 // What the hardware start-up could reach.
 struct MonitorStart {
-  bool ports = false;  // port access was granted and the chip search ran
-  bool smart = false;  // a SMART route was found and the disks were scanned
+  bool ports = false;     // port access was granted and the direct route's search ran
+  std::size_t chips = 0;  // chips listed, by either route
+  bool smart = false;     // a SMART route was found and the disks were scanned
 };
 
 // The hardware start-up, after LoadMonitorSettings: the bus mutexes, the SMART
-// route and the disk scan, port access and the chip search (which ends with
-// one update cycle), settings.dat again so that its bindings win over the
-// search's, the alarm latches cleared, TestMode's bindings, and the log closed.
-// A failure of either route leaves its readings absent; start-up goes on.
+// route and the disk scan, port access and the chip search (the direct route
+// when the ports were granted, then the kernel's hwmon devices; it ends with
+// one update cycle; stderr says where each chip came from), settings.dat again so that its bindings win over
+// the search's, the alarm latches cleared, TestMode's bindings, and the log closed. A failure of either route
+// leaves its readings absent; start-up goes on.
 MonitorStart StartMonitorHardware();
 
 // LoadMonitorSettings then StartMonitorHardware.

@@ -29,6 +29,7 @@ std::int32_t FanDutyOf(std::size_t fanSlot) {
 }  // namespace
 
 char DecimalSeparator = '.';
+const char* const kNoReadingText = "n/a";
 
 DiskReadings DiskReadingsOf(const SysData& list, std::uint8_t stale) {
   DiskReadings disks;
@@ -77,6 +78,11 @@ LabelPass RunLabelPass(const DiskReadings& disks) {
     RowText& row = pass.rows[slot];
     row.present = true;
     SensorSlot& s = Param.Slots[slot];
+    // A sensor that gave no value shows no number and raises no alarm.
+    if (BoundReadingMissing(s, KindOfSlot(slot))) {
+      row.text = kNoReadingText;
+      continue;
+    }
     switch (KindOfSlot(slot)) {
       case SlotKind::kTemp:
         row.outOfRange = CheckAlarm(s, SlotTemp(slot));

@@ -28,6 +28,10 @@ DiskReadings DiskReadingsOf(const SysData& list, std::uint8_t stale);
 // sets it at start.
 extern char DecimalSeparator;
 
+// The text of a row whose sensor gave no value this cycle (a kernel input
+// whose read failed or that reported an error).
+extern const char* const kNoReadingText;
+
 // The value a row shows, read from ChipList by the slot's binding; a binding
 // that names no listed chip or sensor reads 0 and touches nothing.
 std::int32_t SlotTemp(std::size_t slot);

@@ -1,14 +1,17 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "emulator/board.h"
 #include "emulator/disk_board.h"
 #include "emulator/disks.h"
 #include "platform/device.h"
 #include "platform/ports.h"
+#include "platform/sysfs.h"
 #include "platform/system.h"
 
 namespace emulator {
@@ -24,7 +27,19 @@ class BoardPorts final : public platform::PortBackend {
   void OutByte(std::uint16_t port, std::uint8_t value) override { board_->ports.OutByte(port, value); }
   std::uint32_t InDword(std::uint16_t port) override { return board_->ports.InDword(port); }
   void OutDword(std::uint16_t port, std::uint32_t value) override { board_->ports.OutDword(port, value); }
-  bool OpenGiveio() override { return true; }
+  // Refused, as on a real machine, when a kernel driver of the board holds the chip's ports.
+  bool OpenGiveio() override {
+    for (const HwmonDeviceConfig& d : board_->hwmon) {
+      if (!d.ownsPorts) continue;
+      std::fprintf(
+          stderr,
+          "corvane: a kernel driver owns ports the monitor uses (%s); no direct port access, its chips "
+          "come through the kernel's hwmon devices\n",
+          d.name.c_str());
+      return false;
+    }
+    return true;
+  }
 
  private:
   std::shared_ptr<Board> board_;
@@ -55,6 +70,43 @@ void TraceWritesFromEnvironment(Board& board) {
   };
 }
 
+bool FolderHasFiles(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec) && !std::filesystem::is_empty(path, ec);
+}
+
+// Points the sysfs root at the board's hwmon devices (see InstallBoardBackends).
+void InstallBoardSysfs(Board& board) {
+  if (!board.sysfsRoot.empty()) {
+    platform::SetSysfsRoot(board.sysfsRoot);
+    return;
+  }
+  const std::string named = platform::SysfsRootFromEnvironment();
+  if (board.hwmon.empty() || (!named.empty() && FolderHasFiles(named))) {
+    platform::SetSysfsRoot(named);
+    return;
+  }
+  std::string root = named;
+  if (root.empty()) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "corvane-sysfs-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) {
+      std::fprintf(stderr, "corvane: the board's hwmon devices cannot be laid out: no temporary folder\n");
+      platform::SetSysfsRoot("");
+      return;
+    }
+    root = tmpl;
+    board.ownsSysfsRoot = true;
+    // Unprivileged programs of the emulated machine read it as they read /sys.
+    ::chmod(root.c_str(), 0755);
+  }
+  board.sysfsRoot = root;
+  std::string error;
+  if (!LayOutSysfs(board.hwmon, root, error)) {
+    std::fprintf(stderr, "corvane: the board's hwmon devices cannot be laid out: %s\n", error.c_str());
+  }
+  platform::SetSysfsRoot(root);
+}
+
 }  // namespace
 
 void InstallBoardBackends(const std::shared_ptr<Board>& board) {
@@ -64,6 +116,7 @@ void InstallBoardBackends(const std::shared_ptr<Board>& board) {
   }
   Installed() = board;
   platform::SetPortBackend(std::make_unique<BoardPorts>(board));
+  InstallBoardSysfs(*board);
   // The board's disks (checked when the board was loaded).
   std::vector<DiskConfig> disks;
   std::string error;
@@ -76,6 +129,7 @@ void InstallRealBackends() {
   platform::SetPortBackend(platform::MakeRealPortBackend());
   platform::ClearEmulatedPlatformId();
   platform::SetDeviceBackend(nullptr);  // the machine's own disks
+  platform::ResetSysfsRoot();
 }
 
 bool InstallBackendsFromEnvironment() {

@@ -1,5 +1,7 @@
 #include "emulator/board.h"
 
+#include <filesystem>
+
 #include "emulator/board_json.h"
 #include "emulator/chip_factory.h"
 #include "emulator/disk_board.h"
@@ -104,6 +106,9 @@ bool LoadTop(const nlohmann::json& doc, Board& board, BoardErrors& errors) {
   if (const nlohmann::json* smbus = top.Take("smbus")) {
     if (!LoadSmbusDevices(*smbus, "/smbus", errors, board)) return false;
   }
+  if (const nlohmann::json* hwmon = top.Take("hwmon")) {
+    if (!ReadHwmonDevices(*hwmon, "/hwmon", errors, board.hwmon)) return false;
+  }
   // Sections that other parts of the emulation read.
   for (const char* key : {"disks"}) {
     if (const nlohmann::json* section = top.Take(key)) board.sections.emplace(key, *section);
@@ -116,6 +121,13 @@ bool LoadTop(const nlohmann::json& doc, Board& board, BoardErrors& errors) {
 }
 
 }  // namespace
+
+Board::~Board() {
+  if (!ownsSysfsRoot || sysfsRoot.empty()) return;
+  std::error_code ec;
+  // Unreadable files are removed with their folder; nothing outside it is touched.
+  std::filesystem::remove_all(sysfsRoot, ec);
+}
 
 const nlohmann::json* Board::Section(std::string_view key) const {
   const auto it = sections.find(key);

@@ -12,6 +12,7 @@
 #include "emulator/pci.h"
 #include "emulator/port_space.h"
 #include "emulator/smbus_host.h"
+#include "emulator/sysfs_tree.h"
 
 // An emulated machine described by a board file (JSON):
 //
@@ -20,6 +21,7 @@
 //   "isa":     the chip at 0x295/0x296 (absent or null: none)
 //   "smbus":   the devices on the SMBus, each with its "address"
 //   "disks":   the ATA disks (kept as written, read by the disk emulation)
+//   "hwmon":   devices of kernel hwmon drivers, laid out as a sysfs tree
 //
 // The board owns its chips and the port space that reaches them.
 namespace emulator {
@@ -27,6 +29,7 @@ namespace emulator {
 class Board {
  public:
   Board() = default;
+  ~Board();
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
 
@@ -36,6 +39,11 @@ class Board {
   PciConfigSpace pci;
   SmbusHost host{smbus};
   PortSpace ports{pci, host, isa};
+  std::vector<HwmonDeviceConfig> hwmon;
+  // The folder the hwmon devices were laid out in, once installed; removed
+  // with the board when the board made it.
+  std::string sysfsRoot;
+  bool ownsSysfsRoot = false;
 
   // A top-level section kept as written ("disks"), or nullptr when absent.
   const nlohmann::json* Section(std::string_view key) const;
@@ -52,6 +60,13 @@ std::shared_ptr<Board> LoadBoardText(std::string_view text, const std::string& n
 // The one place where the platform backends are chosen, at start: with a
 // board, the board's port space (and 9x when it says so) and the rest of its
 // emulated devices; without one, the machine's own.
+//
+// A board's hwmon devices become the sysfs root: laid out in CORVANE_SYSFS
+// when that names an empty or missing folder, used as they stand when it
+// names a folder that holds files already (a second program on the same
+// emulated machine sees the pwm values the first wrote), else in a fresh
+// temporary folder removed with the board. A board without hwmon devices has
+// no sysfs root unless CORVANE_SYSFS names one.
 void InstallBoardBackends(const std::shared_ptr<Board>& board);
 void InstallRealBackends();
 

@@ -1,5 +1,6 @@
 #include "hardware/binding.h"
 
+#include "hardware/kernel_route.h"
 #include "settings/chiplist.h"
 
 namespace {
@@ -9,6 +10,11 @@ T* Element(std::array<T, N>& values, std::uint8_t sensor) {
   return sensor >= 1 && sensor < N ? &values[sensor] : nullptr;
 }
 
+// A kernel input whose last read failed has no reading to show or correct.
+bool Missing(const SensorSlot& slot, HwmonSort sort) {
+  return KernelReadingMissing(slot.Chip, sort, slot.Sensor);
+}
+
 }  // namespace
 
 bool BoundChipValid(const SensorSlot& slot) {
@@ -16,13 +22,31 @@ bool BoundChipValid(const SensorSlot& slot) {
 }
 
 std::int32_t* BoundTemp(const SensorSlot& slot) {
-  return BoundChipValid(slot) ? Element(ChipList.Chips[slot.Chip].Temps, slot.Sensor) : nullptr;
+  if (!BoundChipValid(slot) || Missing(slot, HwmonSort::kTemp)) return nullptr;
+  return Element(ChipList.Chips[slot.Chip].Temps, slot.Sensor);
 }
 
 float* BoundVolt(const SensorSlot& slot) {
-  return BoundChipValid(slot) ? Element(ChipList.Chips[slot.Chip].Volts, slot.Sensor) : nullptr;
+  if (!BoundChipValid(slot) || Missing(slot, HwmonSort::kVolt)) return nullptr;
+  return Element(ChipList.Chips[slot.Chip].Volts, slot.Sensor);
 }
 
 std::int32_t* BoundFan(const SensorSlot& slot) {
-  return BoundChipValid(slot) ? Element(ChipList.Chips[slot.Chip].Fans, slot.Sensor) : nullptr;
+  if (!BoundChipValid(slot) || Missing(slot, HwmonSort::kFan)) return nullptr;
+  return Element(ChipList.Chips[slot.Chip].Fans, slot.Sensor);
+}
+
+bool BoundReadingMissing(const SensorSlot& slot, SlotKind kind) {
+  if (!BoundChipValid(slot)) return false;
+  switch (kind) {
+    case SlotKind::kTemp:
+      return Missing(slot, HwmonSort::kTemp);
+    case SlotKind::kVolt:
+      return Missing(slot, HwmonSort::kVolt);
+    case SlotKind::kFan:
+      return Missing(slot, HwmonSort::kFan);
+    case SlotKind::kDisk:
+      break;
+  }
+  return false;
 }

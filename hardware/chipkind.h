@@ -23,7 +23,30 @@ inline constexpr std::uint16_t kIte8712F = 0x4080;
 inline constexpr std::uint16_t kIte8705 = 0x4090;
 inline constexpr std::uint16_t kLm90 = 0x8002;
 inline constexpr std::uint16_t kLm75 = 0x8003;
+
+// 0xC000..0xC0FF: devices of the kernel's hwmon drivers (Bus 3), one kind per
+// row of the driver table (kernel_drivers.cpp); a driver without a row is
+// kKernelOther.
+inline constexpr std::uint16_t kKernelFirst = 0xC000;
+inline constexpr std::uint16_t kKernelK10temp = 0xC001;
+inline constexpr std::uint16_t kKernelCoretemp = 0xC002;
+inline constexpr std::uint16_t kKernelNct67 = 0xC003;
+inline constexpr std::uint16_t kKernelIt87 = 0xC004;
+inline constexpr std::uint16_t kKernelW83627ehf = 0xC005;
+inline constexpr std::uint16_t kKernelW83627hf = 0xC006;
+inline constexpr std::uint16_t kKernelW83781d = 0xC007;
+inline constexpr std::uint16_t kKernelAsb100 = 0xC008;
+inline constexpr std::uint16_t kKernelLm87 = 0xC009;
+inline constexpr std::uint16_t kKernelLm90 = 0xC00A;
+inline constexpr std::uint16_t kKernelLm75 = 0xC00B;
+inline constexpr std::uint16_t kKernelDisk = 0xC0FE;  // drivetemp, nvme: never listed as chips
+inline constexpr std::uint16_t kKernelOther = 0xC0FF;
+inline constexpr std::uint16_t kKernelLast = 0xC0FF;
 }  // namespace chip_kind
+
+inline constexpr bool IsKernelKind(std::uint16_t kind) {
+  return kind >= chip_kind::kKernelFirst && kind <= chip_kind::kKernelLast;
+}
 
 // Register 0x4E of the Winbond family: bank select for 0x50..0x5F, and the
 // byte select of the vendor id in 0x4F (0x80 high byte, 0x00 low byte).

@@ -5,6 +5,7 @@
 #include "hardware/bus_lock.h"
 #include "hardware/chip_model.h"
 #include "hardware/chipkind.h"
+#include "hardware/kernel_route.h"
 #include "hardware/portio.h"
 #include "hardware/smbus.h"
 #include "hardware/update.h"
@@ -230,14 +231,15 @@ bool LmScan() {
   return result;
 }
 
-bool DetectChips() {
+bool DetectChips(bool direct) {
   LogWrite("Search start...");
   UnbindChipSlots();
   ChipList.Count = 0;
+  ResetKernelChips();
 
   bool isaFound = false;
   WinbondSeen = false;
-  {
+  if (direct) {
     BusLock lock(IsaMutex);
     if (lock.owned()) {
       isaFound = IsaSearch();
@@ -251,7 +253,7 @@ bool DetectChips() {
   }
 
   bool smbusFound = false;
-  if (FindSmbusBase()) {
+  if (direct && FindSmbusBase()) {
     BusLock lock(SmbusMutex);
     if (lock.owned()) {
       if (!isaFound) smbusFound = SmbusChipScan();
@@ -259,6 +261,8 @@ bool DetectChips() {
     }
   }
 
+  const bool kernelFound = KernelSearch();
+
   UpdateCycle();
-  return isaFound || smbusFound;
+  return isaFound || smbusFound || kernelFound;
 }

@@ -25,8 +25,11 @@ inline constexpr std::uint8_t kIteIdReg = 0x5B;
 // Set by IsaSearch when vendor id 0x5CA3 answers on the ISA pair.
 extern bool WinbondSeen;
 
-// The whole search; true when at least one chip was found. Ends with one UpdateCycle.
-bool DetectChips();
+// The whole search; true when at least one chip was found. Ends with one
+// UpdateCycle. The direct route (the ISA pair and the SMBus) runs when `direct`
+// says port access was granted; then the kernel's hwmon devices are added
+// (KernelSearch).
+bool DetectChips(bool direct = true);
 // Winbond, ASUS AS99127F and ASB100 on the ISA pair 0x295; register 0x4E is restored.
 bool IsaSearch();
 // ITE IT8712F / IT8705 on the ISA pair (ITE's vendor id in 0x58); no log lines.

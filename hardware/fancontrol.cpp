@@ -13,6 +13,7 @@
 #include "hardware/chip_regs.h"
 #include "hardware/chipkind.h"
 #include "hardware/exit_signals.h"
+#include "hardware/kernel_route.h"
 #include "settings/chiplist.h"
 #include "settings/log.h"
 
@@ -92,6 +93,10 @@ void SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty) {
   if (chip >= ChipList.Count || chip >= kMaxChips) return;
   const ChipEntry& entry = ChipList.Chips[chip];
   const std::uint8_t value = PwmByteFromDuty(duty);
+  if (entry.Bus == kBusKernel) {
+    if (output < kMaxPwmOutputs && KernelSetPwm(chip, output, value)) Touched[chip][output] = true;
+    return;
+  }
   BusLock lock(entry);
   if (!lock.owned()) return;
   const std::optional<std::uint8_t> reg = PwmRegister(entry.Kind, output);
@@ -104,6 +109,7 @@ void SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty) {
 std::optional<std::uint8_t> ReadPwm(std::size_t chip, std::uint8_t output) {
   if (chip >= ChipList.Count || chip >= kMaxChips) return std::nullopt;
   const ChipEntry& entry = ChipList.Chips[chip];
+  if (entry.Bus == kBusKernel) return KernelReadPwm(chip, output);
   const std::optional<std::uint8_t> reg = PwmRegister(entry.Kind, output);
   if (!reg) return std::nullopt;
   BusLock lock(entry);
@@ -124,6 +130,10 @@ void RestoreFans() {
     const std::size_t bus = BusIndex(entry);
     for (std::size_t o = 0; o < kMaxPwmOutputs; ++o) {
       if (!Touched[c][o]) continue;
+      if (entry.Bus == kBusKernel) {
+        KernelRestorePwm(c, static_cast<std::uint8_t>(o));
+        continue;
+      }
       const std::optional<std::uint8_t> reg = PwmRegister(entry.Kind, static_cast<std::uint8_t>(o));
       if (!reg) continue;
       const unsigned waitMs = LockStuck[bus] ? kRestoreFansRetryMs : kRestoreFansWaitMs;

@@ -30,7 +30,8 @@ std::uint8_t PwmByteFromDuty(std::int32_t duty);
 // The PWM register of `output` on a chip of `kind`, if it has one (all in bank 0).
 std::optional<std::uint8_t> PwmRegister(std::uint16_t kind, std::uint8_t output);
 
-// Writes the duty to PWM output `output` of chip `chip` under its bus mutex and
+// Writes the duty to PWM output `output` of chip `chip` under its bus mutex (a
+// kernel chip: to its pwm file, see KernelSetPwm) and
 // remembers the (chip, output) written. A chip index not below Count, a kind or
 // output without a PWM register, or an unobtainable mutex writes nothing.
 void SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty);
@@ -39,7 +40,9 @@ void SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty);
 // write nothing.
 std::optional<std::uint8_t> ReadPwm(std::size_t chip, std::uint8_t output);
 // Full speed on every (chip, output) written since start (or since the last
-// ResetFanControlState). The outputs stay remembered.
+// ResetFanControlState). The outputs stay remembered. A kernel chip's output
+// also gets back the pwmN_enable mode it had before fan control first wrote it
+// (the driver's automatic mode where it was); no bus lock is involved there.
 //
 // A fan must never be left slow, so a restore does not give up on a busy bus:
 // it keeps trying each bus's lock for up to kRestoreFansWaitMs in all, then

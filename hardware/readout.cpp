@@ -5,6 +5,7 @@
 #include "hardware/bus_lock.h"
 #include "hardware/chip_model.h"
 #include "hardware/chipkind.h"
+#include "hardware/kernel_route.h"
 
 namespace {
 
@@ -24,6 +25,11 @@ void ChipReadout(std::size_t index) {
   ChipEntry& chip = ChipList.Chips[index];
   const ChipModel* model = ModelOfKind(chip.Kind);
   Fresh[index] = false;
+  // The kernel serialises its drivers' access: no bus lock of ours.
+  if (chip.Bus == kBusKernel) {
+    Fresh[index] = KernelReadout(index);
+    return;
+  }
   BusLock lock(chip);
   if (!lock.owned() || model == nullptr) return;
   model->readout(chip, *model);

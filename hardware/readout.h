@@ -6,7 +6,8 @@
 // Readout of the listed chips: the family readout that the chip's model row
 // names, under the chip's bus mutex.
 
-// Refreshes the readings of ChipList entry `index`. An index not below Count, a
+// Refreshes the readings of ChipList entry `index` (a kernel entry through its
+// sysfs files, without a bus lock). An index not below Count, a
 // kind without a row, or a mutex that cannot be had in time (see BusLock) reads
 // nothing: the entry keeps its last readings, which are then not fresh.
 void ChipReadout(std::size_t index);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "display/value_text.h"
+#include "hardware/kernel_route.h"
 #include "settings/chiplist.h"
 
 namespace {
@@ -110,6 +111,21 @@ std::string CorrectionText(PageKind kind, float value, char decimalSeparator) {
   return sign + std::to_string(CeilToInt(static_cast<double>(value))) + kDegree + "C";
 }
 
+namespace {
+
+HwmonSort SortOfPage(PageKind kind) {
+  switch (kind) {
+    case PageKind::kVolt:
+      return HwmonSort::kVolt;
+    case PageKind::kFan:
+      return HwmonSort::kFan;
+    default:
+      return HwmonSort::kTemp;
+  }
+}
+
+}  // namespace
+
 std::string SensorEntryText(PageKind kind, int number, double value, char decimalSeparator) {
   std::string shown;
   switch (kind) {
@@ -151,7 +167,8 @@ ChipChoices ChipChoicesFor(PageKind kind, std::uint8_t chip) {
     if (CountOf(kind, e) == 0) continue;
     if (i == chip) c.selected = static_cast<int>(c.chips.size());
     c.chips.push_back(i);
-    c.names.push_back(e.Name);
+    // A kernel driver's device says so: its sensors come through sysfs.
+    c.names.push_back(e.Bus == kBusKernel ? e.Name + " (kernel)" : e.Name);
   }
   return c;
 }
@@ -171,7 +188,12 @@ SensorChoices SensorChoicesFor(PageKind kind, std::uint8_t chip, std::uint8_t se
     } else {
       value = e->Temps[i];
     }
-    s.entries.push_back(SensorEntryText(kind, n, value, decimalSeparator));
+    std::string entry = SensorEntryText(kind, n, value, decimalSeparator);
+    // A kernel input shows the driver's label after its reading.
+    if (const std::string label = KernelInputLabel(chip, SortOfPage(kind), i); !label.empty()) {
+      entry += " " + label;
+    }
+    s.entries.push_back(std::move(entry));
   }
   if (sensor >= 1 && sensor <= count) s.selected = sensor - 1;
   return s;

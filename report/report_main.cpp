@@ -61,9 +61,11 @@ int main(int argc, char** argv) {
   emulator::InstallBackendsFromEnvironment();
   InstallExitSignalHandlers();
   if (options.Exporting()) SetFanControlActive(false);
-  if (!StartMonitor().ports) {
-    std::cerr << "corvane-report: no access to the hardware ports (run as root, or set CORVANE_BOARD to an "
-                 "emulated board file)\n";
+  const MonitorStart started = StartMonitor();
+  if (!started.ports && started.chips == 0) {
+    std::cerr
+        << "corvane-report: no access to the hardware ports and no kernel hwmon device (run as root, load "
+           "the sensor drivers, or set CORVANE_BOARD to an emulated board file)\n";
     StopMonitor();
     return 1;
   }

@@ -6,6 +6,7 @@
 
 #include "display/value_text.h"
 #include "hardware/binding.h"
+#include "hardware/kernel_route.h"
 #include "hardware/readout.h"
 #include "report/report_values.h"
 #include "settings/chiplist.h"
@@ -87,7 +88,9 @@ json ReportJson() {
          {"name", c.Name},
          {"kind", c.Kind},
          {"bus", c.Bus},
+         {"bus_name", BusName(c.Bus)},
          {"address", c.SmbAddress},
+         {"device", c.Bus == kBusKernel ? json(KernelDevicePath(i)) : json(nullptr)},
          {"temps", temps},
          {"volts", volts},
          {"fans", fans},

@@ -7,6 +7,7 @@
 #include "display/layout.h"
 #include "display/value_text.h"
 #include "hardware/binding.h"
+#include "hardware/kernel_route.h"
 #include "settings/chiplist.h"
 #include "settings/param.h"
 #include "smart/smart_access.h"
@@ -72,7 +73,16 @@ std::string DiskText(const std::string& cp1252) {
 }
 
 std::string BusName(std::uint8_t bus) {
-  return bus == kBusIsa ? "ISA" : bus == kBusSmbus ? "SMBus" : "?";
+  switch (bus) {
+    case kBusIsa:
+      return "ISA";
+    case kBusSmbus:
+      return "SMBus";
+    case kBusKernel:
+      return "kernel";
+    default:
+      return "?";
+  }
 }
 
 std::string Hex(unsigned value, int digits) {
@@ -83,5 +93,6 @@ std::string Hex(unsigned value, int digits) {
 
 std::string ChipAddress(std::size_t chip) {
   const ChipEntry& c = ChipList.Chips[chip];
+  if (c.Bus == kBusKernel) return KernelDevicePath(chip);
   return c.Bus == kBusIsa ? std::string("0x295") : Hex(c.SmbAddress, 2);
 }

@@ -37,11 +37,12 @@ std::optional<int> DriveOf(std::size_t k);
 // A disk's model, serial or firmware as UTF-8 without the blanks the drive pads it with.
 std::string DiskText(const std::string& cp1252);
 
-// "ISA", "SMBus", or "?" for a bus byte that is neither.
+// "ISA", "SMBus", "kernel" (a hwmon device), or "?" for another bus byte.
 std::string BusName(std::uint8_t bus);
 // "0x" and the value in upper-case hexadecimal with at least `digits` digits.
 std::string Hex(unsigned value, int digits);
-// Where the chip sits on its bus: "0x295" on the ISA pair, its SMBus address otherwise.
+// Where the chip sits on its bus: "0x295" on the ISA pair, its SMBus address,
+// or the sysfs folder of a kernel hwmon device.
 std::string ChipAddress(std::size_t chip);
 
 // A 32-bit reading as the shortest decimal that gives it back (1.504, not 1.5039999485015869).

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds Corvane and starts the monitor on the shipped demo board
 # (boards/demo.json: a W83627HF whose fans follow fan control, and an LM75),
+# or, with the first argument "desktop", on a current desktop
+# (boards/desktop.json: k10temp, an NCT6798D and more, all read through the
+# kernel's hwmon devices, which the emulator lays out in out/sysfs),
 # with a state folder of its own (./out: the registry, the bus mutexes and the
 # install directory with settings.dat), so no root rights are needed.
 #
@@ -18,8 +21,18 @@ scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target corvane corvane-report
 
+board=demo
+if [ "${1:-}" = desktop ]; then
+  board=desktop
+  shift
+fi
+
 mkdir -p out
-export CORVANE_BOARD="$PWD/boards/demo.json"
+export CORVANE_BOARD="$PWD/boards/$board.json"
+# The desktop's sysfs tree, laid out anew on each run (the monitor and the
+# report then share it: the report sees the pwm values the monitor wrote).
+rm -rf out/sysfs
+export CORVANE_SYSFS="$PWD/out/sysfs"
 monitor="$PWD/build/corvane/corvane"
 report="$PWD/build/report/corvane-report"
 cd out

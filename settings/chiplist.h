@@ -17,6 +17,7 @@ inline constexpr std::size_t kMaxChipName = 64;
 
 inline constexpr std::uint8_t kBusIsa = 1;
 inline constexpr std::uint8_t kBusSmbus = 2;
+inline constexpr std::uint8_t kBusKernel = 3;  // a hwmon device of a kernel driver (sysfs)
 
 struct ChipEntry {
   std::string Name;  // at most 64 characters

@@ -1,7 +1,11 @@
 // UpdateCycle on emulated boards: wall time per cycle, port operations and
 // SMBus transactions per cycle, and the time each chip's readout holds its bus
 // mutex. The SMBus budget is 3 ms per transaction (the fixed wait after start).
+// On the current-desktop board every chip comes through the kernel's hwmon
+// files: wall and CPU time per sensor reading, system calls per reading.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -10,6 +14,7 @@
 
 #include "emulator/board.h"
 #include "hardware/detect.h"
+#include "hardware/kernel_route.h"
 #include "hardware/portio.h"
 #include "hardware/readout.h"
 #include "hardware/update.h"
@@ -35,10 +40,10 @@ class Machine {
     emulator::InstallBoardBackends(board_);
     SetDefaults();
     CreateBusMutexes();
-    InitPortAccess();
-    DetectChips();
+    DetectChips(InitPortAccess());
   }
   ~Machine() {
+    ResetKernelChips();
     CloseBusMutexes();
     emulator::InstallRealBackends();
   }
@@ -91,8 +96,50 @@ void BM_ChipReadout(benchmark::State& state, const char* boardFile) {
       static_cast<double>(machine.board().ports.counters.Total() - ports0) / static_cast<double>(reads);
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One update cycle when every chip is a kernel hwmon device: the readings a
+// cycle takes (every offered input), wall and CPU time per reading, and the
+// system calls made on the sysfs files per reading (one pread each; files are
+// opened once, at detection).
+void BM_KernelUpdateCycle(benchmark::State& state, const char* boardFile) {
+  Machine machine(boardFile);
+  if (!machine.ok()) {
+    state.SkipWithError("board not loaded or no chip detected");
+    return;
+  }
+  std::size_t readings = 0;
+  for (std::size_t i = 0; i < ChipList.Count; ++i) {
+    const ChipEntry& e = ChipList.Chips[i];
+    if (e.Bus == kBusKernel) readings += std::size_t{e.TempCount} + e.VoltCount + e.FanCount;
+  }
+  const std::uint64_t calls0 = KernelFileCalls();
+  const double cpu0 = ProcessCpuSeconds();
+  const auto wall0 = std::chrono::steady_clock::now();
+  std::uint64_t cycles = 0;
+  for (auto _ : state) {
+    UpdateCycle();
+    ++cycles;
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  const double cpu = ProcessCpuSeconds() - cpu0;
+  const double reads = static_cast<double>(cycles) * static_cast<double>(readings);
+  state.counters["chips"] = ChipList.Count;
+  state.counters["readings"] = static_cast<double>(readings);
+  state.counters["wall_us_per_reading"] = wall / reads * 1e6;
+  state.counters["cpu_us_per_reading"] = cpu / reads * 1e6;
+  state.counters["syscalls_per_reading"] = static_cast<double>(KernelFileCalls() - calls0) / reads;
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_KernelUpdateCycle, desktop, "desktop.json")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_UpdateCycle, one_winbond, "w83627hf.json")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_UpdateCycle, winbond_lm75_lm90, "winbond-lm75-lm90.json")
     ->Unit(benchmark::kMillisecond)

@@ -10,6 +10,7 @@
 
 #include "emulator/board.h"
 #include "hardware/fancontrol.h"
+#include "hardware/kernel_route.h"
 #include "hardware/portio.h"
 #include "settings/chiplist.h"
 #include "settings/defaults.h"
@@ -29,7 +30,9 @@ class BoardTest : public TempRootTest {
     return nlohmann::json::parse(in);
   }
 
-  void Install(const std::shared_ptr<emulator::Board>& board) {
+  // `ports`: whether the board grants direct port access (a kernel driver of
+  // the board may hold the ports).
+  void Install(const std::shared_ptr<emulator::Board>& board, bool ports = true) {
     board_ = board;
     emulator::InstallBoardBackends(board_);
     ChipList = ChipListRecord{};
@@ -37,24 +40,25 @@ class BoardTest : public TempRootTest {
     SetDefaults();
     ResetFanControlState();
     CreateBusMutexes();
-    ASSERT_TRUE(InitPortAccess());
+    ASSERT_EQ(InitPortAccess(), ports);
   }
 
-  void Load(const std::string& file) {
+  void Load(const std::string& file, bool ports = true) {
     std::string error;
     auto board = emulator::LoadBoard(BoardPath(file), error);
     ASSERT_TRUE(board) << error;
-    Install(board);
+    Install(board, ports);
   }
 
-  void LoadText(const std::string& text) {
+  void LoadText(const std::string& text, bool ports = true) {
     std::string error;
     auto board = emulator::LoadBoardText(text, "inline board", error);
     ASSERT_TRUE(board) << error;
-    Install(board);
+    Install(board, ports);
   }
 
   void TearDown() override {
+    ResetKernelChips();
     CloseBusMutexes();
     TempRootTest::TearDown();
   }

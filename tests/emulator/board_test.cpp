@@ -57,6 +57,17 @@ TEST(BoardLoaderTest, BadFilesSayWhereAndWhat) {
       {"bad dump", R"({"isa": {"model": "registers", "dumps": {"0": "00: 12"}}})",
        "/isa/dumps/0: bad register dump, line 1: row 00: has fewer than 16 bytes"},
       {"smbus not an array", R"({"smbus": {"address": 45}})", "/smbus: expected an array of devices"},
+      {"hwmon device leaving devices/", R"({"hwmon": [{"name": "x", "device": "platform/../../etc"}]})",
+       "/hwmon/0/device: expected a folder below devices/"},
+      {"hwmon input with two values",
+       R"({"hwmon": [{"name": "x", "device": "a", "temps": [{"input": 1, "value": 40, "error": "EIO"}]}]})",
+       "/hwmon/0/temps/0: give one of \"value\", \"text\", \"error\" or \"unreadable\""},
+      {"hwmon unknown error",
+       R"({"hwmon": [{"name": "x", "device": "a", "fans": [{"input": 1, "error": "EBUSY"}]}]})",
+       "/hwmon/0/fans/0/error: expected \"EIO\" or \"ENODATA\""},
+      {"two devices as one hwmonN",
+       R"({"hwmon": [{"name": "x", "device": "a", "hwmon": 2}, {"name": "y", "device": "b", "hwmon": 2}]})",
+       "/hwmon/1/hwmon: a second hwmon2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "platform/paths.h"
+#include "platform/sysfs.h"
 
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "corvane-test-XXXXXX").string();
@@ -26,8 +27,14 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-void TempRootTest::SetUp() { platform::SetRoot(root_.path()); }
-void TempRootTest::TearDown() { platform::SetRoot("/nonexistent-corvane-root"); }
+void TempRootTest::SetUp() {
+  platform::SetRoot(root_.path());
+  // No hwmon device of the machine running the tests shows through.
+  platform::SetSysfsRoot(root_.path() + "/no-sysfs");
+}
+void TempRootTest::TearDown() {
+  platform::SetRoot("/nonexistent-corvane-root");
+}
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -44,7 +51,9 @@ std::string ReadFileText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool FileExists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
 
 int RunAsUnprivileged(const std::function<int()>& fn) {
   const pid_t pid = ::fork();

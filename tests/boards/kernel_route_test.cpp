@@ -1,0 +1,314 @@
+// The kernel route end to end on boards whose hwmon devices the emulator lays
+// out as a sysfs tree: which devices become chips and in what order, units
+// and labels, failed reads, the capacity choice, fan control on a kernel pwm
+// and its restore, and a user without root.
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "display/labels.h"
+#include "hardware/binding.h"
+#include "hardware/chipkind.h"
+#include "hardware/detect.h"
+#include "hardware/fancontrol.h"
+#include "hardware/kernel_route.h"
+#include "hardware/readout.h"
+#include "hardware/update.h"
+#include "platform/sysfs.h"
+#include "report/report_output.h"
+#include "report/report_values.h"
+#include "tests/boards/board_fixture.h"
+
+namespace {
+
+std::string SysfsFile(const std::string& device, const std::string& file) {
+  const std::vector<HwmonDevice> devices = ScanHwmon(platform::SysfsRoot());
+  for (const HwmonDevice& d : devices) {
+    if (d.devicePath == "devices/" + device) return d.dir + "/" + file;
+  }
+  return {};
+}
+
+// The first line of a sysfs file as a number (pwm files keep what was written).
+long long FileNumber(const std::string& device, const std::string& file) {
+  std::ifstream in(SysfsFile(device, file));
+  long long v = -1;
+  in >> v;
+  return v;
+}
+
+constexpr const char* kNct = "platform/nct6775.656";
+
+class KernelRouteTest : public BoardTest {
+ protected:
+  void LoadDesktop(const nlohmann::json& board) {
+    LoadText(board.dump(), false);
+    ASSERT_TRUE(DetectChips(false));
+  }
+
+  struct Binding {
+    std::uint8_t chip, sensor;
+    bool operator==(const Binding&) const = default;
+  };
+  static std::vector<Binding> Bindings() {
+    std::vector<Binding> out;
+    for (const SensorSlot& s : Param.Slots) out.push_back({s.Chip, s.Sensor});
+    for (const FanControlRec& f : Param.FanControl) out.push_back({f.PwmOutput, 0});
+    return out;
+  }
+};
+
+TEST_F(KernelRouteTest, DesktopChipsComeThroughTheKernelWithTheirDefaultBindings) {
+  LoadDesktop(BoardJson("desktop.json"));
+  // The disks' sensors (nvme, drivetemp) are no chips; the order is that of the device paths.
+  ASSERT_EQ(ChipList.Count, 3u);
+  const char* names[] = {"amdgpu", "k10temp", "nct6798"};
+  const std::uint16_t kinds[] = {chip_kind::kKernelOther, chip_kind::kKernelK10temp, chip_kind::kKernelNct67};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(ChipList.Chips[i].Name, names[i]);
+    EXPECT_EQ(ChipList.Chips[i].Bus, kBusKernel);
+    EXPECT_EQ(ChipList.Chips[i].Kind, kinds[i]);
+    EXPECT_TRUE(ChipReadingsFresh(i));
+  }
+  EXPECT_TRUE(KernelDevicePath(2).ends_with("/devices/platform/nct6775.656"));
+
+  struct Expect {
+    SlotIndex slot;
+    std::uint8_t chip;
+    std::string label;  // of the input bound
+    double value;
+  };
+  const Expect expected[] = {
+      {kSlotCpu, 1, "Tctl", 48},  // 47.5 °C rounded up: the CPU's own sensor wins over CPUTIN
+      {kSlotSys, 2, "SYSTIN", 33}, {kSlotAux, 2, "AUXTIN0", 31}, {kSlotVCoreA, 2, "", 1.112},
+      {kSlot3V3, 2, "", 3.36},     {kSlot5VSB, 2, "", 3.392},    {kSlotVBat, 2, "", 3.216},
+      {kSlotCpuFan, 2, "", 1174},  {kSlotSysFan, 2, "", 642},    {kSlotAuxFan, 2, "", 0},
+  };
+  for (const Expect& e : expected) {
+    const SensorSlot& s = Param.Slots[e.slot];
+    ASSERT_EQ(s.Chip, e.chip) << kSlotNames[e.slot];
+    const std::optional<SlotValue> v = ValueOf(e.slot);
+    ASSERT_TRUE(v) << kSlotNames[e.slot];
+    EXPECT_FLOAT_EQ(static_cast<float>(v->value), static_cast<float>(e.value)) << kSlotNames[e.slot];
+    const HwmonSort sort = KindOfSlot(e.slot) == SlotKind::kTemp ? HwmonSort::kTemp : HwmonSort::kVolt;
+    if (!e.label.empty()) {
+      EXPECT_EQ(KernelInputLabel(s.Chip, sort, s.Sensor), e.label);
+    }
+  }
+  // Slots no driver row names stay free: +5V, +12V, the negative rails.
+  for (SlotIndex free : {kSlot5V, kSlot12V, kSlotMinus12V, kSlotMinus5V, kSlotVCoreB})
+    EXPECT_EQ(Param.Slots[free].Chip, kNotBound) << kSlotNames[free];
+  // CPUFAN is fan2 / pwm2 on the NCT67xx: output 1 of the four offered.
+  EXPECT_EQ(ChipList.Chips[2].PwmCount, 4u);
+  EXPECT_EQ(Param.FanControl[0].PwmOutput, 1);
+  EXPECT_EQ(Param.FanControl[1].PwmOutput, 0);
+
+  const nlohmann::json chip = ReportJson()["chips"][2];
+  EXPECT_EQ(chip["bus"], 3);
+  EXPECT_EQ(chip["bus_name"], "kernel");
+  EXPECT_EQ(chip["device"], KernelDevicePath(2));
+}
+
+TEST_F(KernelRouteTest, ALargeChipOffersItsBoundThenPlausibleInputsInTheirOrder) {
+  LoadDesktop(BoardJson("desktop.json"));
+  const ChipEntry& nct = ChipList.Chips[2];
+  // Eight temperatures: the three the row binds, then the first plausible one
+  // by number (AUXTIN1's 127 °C and AUXTIN2's -62 °C are open inputs).
+  ASSERT_EQ(nct.TempCount, 4u);
+  const std::vector<std::string> temps = {"SYSTIN", "CPUTIN", "AUXTIN0", "AUXTIN3"};
+  for (std::size_t s = 1; s <= 4; ++s) EXPECT_EQ(KernelInputLabel(2, HwmonSort::kTemp, s), temps[s - 1]);
+  // Fifteen voltages: in0, in3, in7, in8 bound, then the non-zero ones by number.
+  ASSERT_EQ(nct.VoltCount, 10u);
+  const float volts[] = {1.112f, 1.0f, 3.392f, 3.36f, 1.008f, 3.392f, 3.216f, 1.04f, 1.096f, 1.048f};
+  for (std::size_t s = 1; s <= 10; ++s) EXPECT_FLOAT_EQ(nct.Volts[s], volts[s - 1]) << "in sensor " << s;
+  // Seven fans fit: all of them, stopped ones included.
+  EXPECT_EQ(nct.FanCount, 7u);
+  EXPECT_EQ(nct.Fans[7], 1968);
+}
+
+TEST_F(KernelRouteTest, TwoBootsWithOtherHwmonNumbersBindTheSameSensors) {
+  nlohmann::json board = BoardJson("desktop.json");
+  LoadDesktop(board);
+  const std::vector<Binding> first = Bindings();
+  std::vector<std::string> firstNames;
+  for (std::size_t i = 0; i < ChipList.Count; ++i) firstNames.push_back(ChipList.Chips[i].Name);
+  ResetKernelChips();
+
+  // The kernel brought the drivers up in another order this time.
+  const unsigned renumbered[] = {7, 3, 0, 12, 1};
+  for (std::size_t i = 0; i < board["hwmon"].size(); ++i) board["hwmon"][i]["hwmon"] = renumbered[i];
+  LoadDesktop(board);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < ChipList.Count; ++i) names.push_back(ChipList.Chips[i].Name);
+  EXPECT_EQ(names, firstNames);
+  EXPECT_TRUE(Bindings() == first);
+  EXPECT_EQ(ChipList.Chips[1].Temps[Param.Slots[kSlotCpu].Sensor], 48);
+}
+
+// The same W83627HF behind the ISA pair, once with its kernel driver holding
+// the ports and once without a driver.
+TEST_F(KernelRouteTest, AChipComesThroughOneRouteOnly) {
+  struct Case {
+    bool driverOwnsPorts;
+    const char* name;
+    std::uint8_t bus;
+  };
+  const Case cases[] = {{true, "w83627hf", kBusKernel}, {false, "W83627HF", kBusIsa}};
+  for (const Case& c : cases) {
+    nlohmann::json board = BoardJson("w83627hf.json");
+    board["hwmon"] = nlohmann::json::array(
+        {{{"name", "w83627hf"},
+          {"device", "platform/w83627hf.656"},
+          {"owns_ports", c.driverOwnsPorts},
+          {"temps",
+           {{{"input", 1}, {"value", 30}}, {{"input", 2}, {"value", 47}}, {{"input", 3}, {"value", 35}}}},
+          {"fans", {{{"input", 1}, {"value", 4200}}}},
+          {"pwms", {{{"output", 1}, {"value", 255}}}}}});
+    LoadText(board.dump(), !c.driverOwnsPorts);
+    ASSERT_TRUE(DetectChips(!c.driverOwnsPorts));
+    ASSERT_EQ(ChipList.Count, 1u) << c.name;
+    EXPECT_EQ(ChipList.Chips[0].Name, c.name);
+    EXPECT_EQ(ChipList.Chips[0].Bus, c.bus);
+    // Either way the CPU temperature is the chip's second sensor.
+    EXPECT_EQ(*BoundTemp(Param.Slots[kSlotCpu]), 47) << c.name;
+    ResetKernelChips();
+  }
+}
+
+TEST_F(KernelRouteTest, UnitsLabelsAndValuesTheDriverCannotGive) {
+  LoadText(R"({
+    "description": "a sensor chip of a driver without a row, with failing inputs",
+    "hwmon": [{
+      "name": "acme9000", "device": "platform/acme9000.0",
+      "temps": [
+        {"input": 1, "label": "CPU", "value": 41.001},
+        {"input": 2, "error": "EIO"},
+        {"input": 3, "unreadable": true},
+        {"input": 4, "value": -0.5}
+      ],
+      "volts": [
+        {"input": 0, "label": "Vcore", "value": 1.2345},
+        {"input": 1, "label": "+12V", "text": "12096\n"},
+        {"input": 2, "text": "garbage\n"}
+      ],
+      "fans": [
+        {"input": 1, "value": 1500},
+        {"input": 2, "text": "-1\n"},
+        {"input": 3, "error": "ENODATA"}
+      ]
+    }]
+  })",
+           true);
+  ASSERT_TRUE(DetectChips());
+  ASSERT_EQ(ChipList.Count, 1u);
+  const ChipEntry& chip = ChipList.Chips[0];
+  EXPECT_EQ(chip.Kind, chip_kind::kKernelOther);
+  EXPECT_EQ(chip.Temps[1], 42) << "41.001 °C rounds up";
+  EXPECT_EQ(chip.Temps[4], 0) << "-0.5 °C rounds up to 0";
+  EXPECT_FLOAT_EQ(chip.Volts[1], 1.235f) << "whole millivolts";
+  EXPECT_EQ(chip.Fans[1], 1500);
+  // An unknown driver binds by order and its rails by their labels.
+  EXPECT_EQ(Param.Slots[kSlotCpu].Sensor, 1);
+  EXPECT_EQ(Param.Slots[kSlotSys].Sensor, 2);
+  EXPECT_EQ(Param.Slots[kSlotVCoreA].Sensor, 1);
+  EXPECT_EQ(Param.Slots[kSlot12V].Sensor, 2);
+  EXPECT_FLOAT_EQ(*BoundVolt(Param.Slots[kSlot12V]), 12.096f);
+
+  struct Missing {
+    HwmonSort sort;
+    std::size_t sensor;
+    bool missing;
+  };
+  const Missing cases[] = {
+      {HwmonSort::kTemp, 1, false}, {HwmonSort::kTemp, 2, true}, {HwmonSort::kTemp, 3, true},
+      {HwmonSort::kVolt, 2, false}, {HwmonSort::kVolt, 3, true}, {HwmonSort::kFan, 1, false},
+      {HwmonSort::kFan, 2, true},   {HwmonSort::kFan, 3, true},
+  };
+  for (const Missing& m : cases) {
+    EXPECT_EQ(KernelReadingMissing(0, m.sort, m.sensor), m.missing)
+        << static_cast<int>(m.sort) << " sensor " << m.sensor;
+  }
+  // Sys is bound to the input whose read fails: no number anywhere, no alarm.
+  Param.Slots[kSlotSys].AlarmOn = 1;
+  Param.Slots[kSlotSys].Shown = 1;
+  EXPECT_EQ(BoundTemp(Param.Slots[kSlotSys]), nullptr);
+  EXPECT_FALSE(ValueOf(kSlotSys));
+  const LabelPass pass = RunLabelPass({});
+  EXPECT_EQ(pass.rows[kSlotSys].text, kNoReadingText);
+  EXPECT_FALSE(pass.rows[kSlotSys].outOfRange);
+  EXPECT_NE(pass.rows[kSlotCpu].text, kNoReadingText);
+  const nlohmann::json slots = ReportJson()["slots"];
+  EXPECT_TRUE(slots[kSlotSys]["value"].is_null());
+  EXPECT_EQ(slots[kSlotCpu]["value"], 42);
+}
+
+TEST_F(KernelRouteTest, ADeviceWhoseFilesCannotBeReadReadsNothing) {
+  LoadText(R"({
+    "description": "a device whose every read fails",
+    "hwmon": [{"name": "broken", "device": "platform/broken.0",
+               "temps": [{"input": 1, "error": "EIO"}], "fans": [{"input": 1, "unreadable": true}]}]
+  })");
+  ASSERT_TRUE(DetectChips());
+  ASSERT_EQ(ChipList.Count, 1u);
+  EXPECT_FALSE(ChipReadingsFresh(0));
+  EXPECT_EQ(BoundTemp(Param.Slots[kSlotCpu]), nullptr);
+}
+
+TEST_F(KernelRouteTest, FanControlSetsManualModeAndRestoreGivesTheEarlierModeBack) {
+  nlohmann::json board = BoardJson("desktop.json");
+  nlohmann::json& pwms = board["hwmon"][4]["pwms"];
+  pwms[0]["enable"] = 1;    // pwm1 already manual (another tool set it)
+  pwms[2].erase("enable");  // pwm3 has no mode file
+  LoadDesktop(board);
+  // CpuFan (pwm2), SysFan (pwm1), AuxFan (pwm3) follow the CPU temperature (48 °C) around 48 °C: half speed.
+  for (std::uint8_t r = 0; r < 3; ++r)
+    Param.FanControl[r] = {kSourceCpu, 48, 1, Param.FanControl[r].PwmOutput};
+  Param.Slots[kSlotCpu].Shown = 1;
+  UpdateCycle();
+  struct Output {
+    const char* pwm;
+    long long modeBefore;  // -1: no pwmN_enable
+  };
+  const Output outputs[] = {{"pwm2", 5}, {"pwm1", 1}, {"pwm3", -1}};
+  for (const Output& o : outputs) {
+    EXPECT_EQ(FileNumber(kNct, o.pwm), 128) << o.pwm;
+    if (o.modeBefore >= 0) {
+      EXPECT_EQ(FileNumber(kNct, std::string(o.pwm) + "_enable"), 1) << o.pwm;
+    }
+  }
+  EXPECT_EQ(ReadPwm(2, 1), 128);
+  // pwm4 was never written: left alone.
+  EXPECT_EQ(FileNumber(kNct, "pwm4_enable"), 5);
+
+  RestoreFans();
+  for (const Output& o : outputs) {
+    EXPECT_EQ(FileNumber(kNct, o.pwm), 255) << o.pwm;
+    if (o.modeBefore >= 0) {
+      EXPECT_EQ(FileNumber(kNct, std::string(o.pwm) + "_enable"), o.modeBefore) << o.pwm;
+    }
+  }
+  // The next cycle takes the fan over again, and the next restore gives it back again.
+  UpdateCycle();
+  EXPECT_EQ(FileNumber(kNct, "pwm2_enable"), 1);
+  RestoreFans();
+  EXPECT_EQ(FileNumber(kNct, "pwm2_enable"), 5);
+}
+
+TEST_F(KernelRouteTest, AUserWithoutRootSeesTheKernelChipsButDrivesNoFan) {
+  LoadDesktop(BoardJson("desktop.json"));
+  const std::uint8_t pwmOutput = Param.FanControl[0].PwmOutput;
+  const int code = RunAsUnprivileged([pwmOutput] {
+    ResetKernelChips();
+    if (!DetectChips(false) || ChipList.Count != 3) return 1;
+    if (BoundTemp(Param.Slots[kSlotCpu]) == nullptr || *BoundTemp(Param.Slots[kSlotCpu]) != 48) return 2;
+    // The pwm files are root's: nothing written, the fan keeps its mode.
+    if (KernelSetPwm(2, pwmOutput, 0)) return 3;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(FileNumber(kNct, "pwm2"), 110);
+  EXPECT_EQ(FileNumber(kNct, "pwm2_enable"), 5);
+}
+
+}  // namespace
