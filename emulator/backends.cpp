@@ -6,6 +6,7 @@
 
 #include "emulator/board.h"
 #include "emulator/disk_board.h"
+#include "emulator/disk_sysfs.h"
 #include "emulator/disks.h"
 #include "platform/device.h"
 #include "platform/ports.h"
@@ -76,6 +77,7 @@ void InstallRealBackends() {
   platform::SetPortBackend(platform::MakeRealPortBackend());
   platform::ClearEmulatedPlatformId();
   platform::SetDeviceBackend(nullptr);  // the machine's own disks
+  RemoveDiskSysfs();                    // and the machine's own sysfs
 }
 
 bool InstallBackendsFromEnvironment() {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "emulator/board_json.h"
+#include "emulator/disk_sysfs.h"
 #include "emulator/disks.h"
 #include "platform/device.h"
 #include "platform/system.h"
@@ -71,6 +72,7 @@ void InstallDiskBackends(std::vector<DiskConfig> disks, bool nineX) {
   } else {
     platform::ClearEmulatedPlatformId();
   }
+  InstallDiskSysfs(disks);
   platform::SetDeviceBackend(MakeDiskBackend(std::move(disks), nineX));
 }
 

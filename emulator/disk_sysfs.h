@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "emulator/ata_disk.h"
+
+// The board's disks as the kernel shows them in sysfs, laid out in a folder
+// that stands for /sys: a block device per disk (ATA disks sda, sdb, … and
+// NVMe drives nvme0n1, nvme1n1, … each in drive order), its device's model,
+// serial and firmware files as the kernel gives them, and for a disk with a
+// kernelTemperature its hwmon device (drivetemp for ATA, nvme for NVMe) under
+// class/hwmon, numbered after the hwmon devices already there.
+namespace emulator {
+
+// Lays the tree out under root (which must exist); false with the reason.
+bool LayOutDiskSysfs(const std::string& root, const std::vector<DiskConfig>& disks, std::string& error);
+
+// A fresh temporary tree of the disks becomes the platform's sysfs root; the
+// earlier one is removed, and this one when the process that made it ends.
+void InstallDiskSysfs(const std::vector<DiskConfig>& disks);
+// Removes the temporary tree and brings back the sysfs root of the environment.
+void RemoveDiskSysfs();
+
+}  // namespace emulator
