@@ -77,7 +77,7 @@ void InstallRealBackends() {
   platform::SetPortBackend(platform::MakeRealPortBackend());
   platform::ClearEmulatedPlatformId();
   platform::SetDeviceBackend(nullptr);  // the machine's own disks
-  RemoveDiskSysfs();                    // and the machine's own sysfs
+  RemoveDiskSysfs();
 }
 
 bool InstallBackendsFromEnvironment() {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/sysfs_root.h"
+#include "platform/sysfs.h"
 
 namespace emulator {
 
@@ -143,6 +143,18 @@ bool LayOutDiskSysfs(const std::string& rootPath, const std::vector<DiskConfig>&
 
 void InstallDiskSysfs(const std::vector<DiskConfig>& disks) {
   RemoveDiskSysfs();
+  // A tree the board laid out already (its hwmon devices) takes the disks as
+  // well, unless another program of the same machine laid them out before;
+  // the machine's own /sys is never written.
+  const std::string current = platform::SysfsRoot();
+  std::error_code ec;
+  if (!current.empty() && fs::path(current) != "/sys" && fs::is_directory(current, ec)) {
+    std::string error;
+    if (!fs::exists(fs::path(current) / "block", ec) && !LayOutDiskSysfs(current, disks, error)) {
+      std::fprintf(stderr, "corvane: the sysfs tree of the board's disks is incomplete: %s\n", error.c_str());
+    }
+    return;
+  }
   std::string pattern = (fs::temp_directory_path() / "corvane-sysfs-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     std::fprintf(stderr, "corvane: no sysfs tree for the board's disks: cannot make a temporary folder\n");
@@ -151,12 +163,9 @@ void InstallDiskSysfs(const std::vector<DiskConfig>& disks) {
   TreeState& tree = Tree();
   tree.path = pattern;
   tree.owner = ::getpid();
-  // Every user reads sysfs.
-  fs::permissions(pattern, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
   std::string error;
   const bool laidOut = LayOutDiskSysfs(pattern, disks, error);
-  std::error_code ec;
+  // Every user reads sysfs.
   for (const auto& entry : fs::recursive_directory_iterator(pattern, ec)) {
     if (entry.is_directory() && !entry.is_symlink()) {
       fs::permissions(
@@ -165,14 +174,21 @@ void InstallDiskSysfs(const std::vector<DiskConfig>& disks) {
           fs::perm_options::add, ec);
     }
   }
+  fs::permissions(pattern,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  ec);
   if (!laidOut)
     std::fprintf(stderr, "corvane: the sysfs tree of the board's disks is incomplete: %s\n", error.c_str());
   platform::SetSysfsRoot(pattern);
 }
 
 void RemoveDiskSysfs() {
-  Tree().Remove();
-  platform::SetSysfsRoot("");
+  TreeState& tree = Tree();
+  if (tree.path.empty()) return;
+  const bool inUse = platform::SysfsRoot() == tree.path;
+  tree.Remove();
+  if (inUse) platform::ResetSysfsRoot();
 }
 
 }  // namespace emulator

@@ -16,10 +16,13 @@ namespace emulator {
 // Lays the tree out under root (which must exist); false with the reason.
 bool LayOutDiskSysfs(const std::string& root, const std::vector<DiskConfig>& disks, std::string& error);
 
-// A fresh temporary tree of the disks becomes the platform's sysfs root; the
-// earlier one is removed, and this one when the process that made it ends.
+// Lays the disks out in the sysfs tree the board made for its other kernel
+// devices, when the sysfs root is one (not /sys) and holds no disks yet; else
+// a fresh temporary tree of the disks becomes the sysfs root, removed when it
+// is replaced or when the process that made it ends.
 void InstallDiskSysfs(const std::vector<DiskConfig>& disks);
-// Removes the temporary tree and brings back the sysfs root of the environment.
+// Removes the temporary tree of the disks; the sysfs root goes back to the
+// environment's when it was that tree.
 void RemoveDiskSysfs();
 
 }  // namespace emulator

@@ -13,7 +13,7 @@
 
 #include "platform/ata_passthrough.h"
 #include "platform/nvme_passthrough.h"
-#include "platform/sysfs_root.h"
+#include "platform/sysfs.h"
 
 namespace platform {
 

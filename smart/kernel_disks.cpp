@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "platform/ata_passthrough.h"
-#include "platform/sysfs_root.h"
+#include "platform/sysfs.h"
 #include "smartcmd/nvme_pages.h"
 
 namespace {
@@ -88,6 +88,7 @@ std::string VpdSerial(const std::string& page) {
 }
 
 std::vector<KernelDisk> FindKernelDisks() {
+  if (platform::SysfsRoot().empty()) return {};  // no sysfs at all
   const fs::path root = platform::SysfsRoot();
   std::vector<std::string> names;
   std::error_code ec;

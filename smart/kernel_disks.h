@@ -10,7 +10,7 @@
 
 // Disk temperatures the kernel reports to every user: the hwmon devices of the
 // nvme driver and of drivetemp (SATA disks), matched to the block devices
-// through sysfs (under the sysfs root, platform/sysfs_root.h).
+// through sysfs (under the sysfs root, platform/sysfs.h).
 
 struct KernelDisk {
   std::string block;  // the block device: "sda", "nvme0n1"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/device.h"
-#include "platform/sysfs_root.h"
+#include "platform/sysfs.h"
 #include "settings/param.h"
 #include "smart/kernel_disks.h"
 #include "smart/smart_access.h"
@@ -193,7 +193,7 @@ TEST(KernelDisks, NvmeHwmonBelowThePciDeviceMatchesItsOwnController) {
 
   platform::SetSysfsRoot(sys.path());
   const std::vector<KernelDisk> disks = FindKernelDisks();
-  platform::SetSysfsRoot("");
+  platform::ResetSysfsRoot();
   ASSERT_EQ(disks.size(), 2u);
   EXPECT_EQ(disks[0].texts.model, "CTRL0");
   EXPECT_EQ(disks[0].temperatureFile, "");
