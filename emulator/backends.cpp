@@ -69,6 +69,12 @@ void InstallBoardBackends(const std::shared_ptr<Board>& board) {
   std::vector<DiskConfig> disks;
   std::string error;
   if (const nlohmann::json* section = board->Section("disks")) ParseDisks(*section, disks, error);
+  // As the kernel shows them, for a user who cannot open them (emulator/disk_sysfs.h).
+  if (disks.empty()) {
+    RemoveDiskSysfs();
+  } else {
+    InstallDiskSysfs(disks);
+  }
   InstallDiskBackends(std::move(disks), board->nineX);
 }
 

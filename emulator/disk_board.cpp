@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "emulator/board_json.h"
-#include "emulator/disk_sysfs.h"
 #include "emulator/disks.h"
 #include "platform/device.h"
 #include "platform/system.h"
@@ -72,7 +71,6 @@ void InstallDiskBackends(std::vector<DiskConfig> disks, bool nineX) {
   } else {
     platform::ClearEmulatedPlatformId();
   }
-  InstallDiskSysfs(disks);
   platform::SetDeviceBackend(MakeDiskBackend(std::move(disks), nineX));
 }
 

@@ -25,8 +25,7 @@ std::optional<nlohmann::json> ParseBoardJson(std::string_view text, const std::s
 // The "os" member of a board's top object: "nt" (the default) or "9x".
 bool ReadOsFamily(ObjectReader& top, bool& nineX);
 
-// The disks as the device backend, their sysfs tree as the platform's sysfs
-// root (emulator/disk_sysfs.h), and the OS family as the platform's.
+// The disks as the device backend and the OS family as the platform's.
 void InstallDiskBackends(std::vector<DiskConfig> disks, bool nineX);
 
 // Reads CORVANE_BOARD once and installs its disks and OS family; the other
