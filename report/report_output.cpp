@@ -57,8 +57,10 @@ std::string ReportText() {
            ", serial " + Escaped(DiskText(DiskList.DiskSerial[k].Text())) + ", firmware " +
            Escaped(DiskText(DiskList.DiskFirmware[k].Text()));
     if (const std::optional<int> drive = DriveOf(k)) out += ", PhysicalDrive" + std::to_string(*drive);
-    out += ", " + std::string(DiskBusName(DiskBusAt(k))) + " through the " +
-           std::string(SmartRouteName(SmartRoute)) + " route\n";
+    out += ", " + std::string(DiskBusName(DiskBusAt(k)));
+    if (SmartRoute != SmartRouteKind::kNone)
+      out += " through the " + std::string(SmartRouteName(SmartRoute)) + " route";
+    out += "\n";
   }
   for (std::size_t slot : kRowOrder) {
     if (!RowShown(slot)) continue;
