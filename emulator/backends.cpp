@@ -80,10 +80,10 @@ void InstallBoardBackends(const std::shared_ptr<Board>& board) {
 
 void InstallRealBackends() {
   Installed().reset();
+  RemoveDiskSysfs();
   platform::SetPortBackend(platform::MakeRealPortBackend());
   platform::ClearEmulatedPlatformId();
   platform::SetDeviceBackend(nullptr);  // the machine's own disks
-  RemoveDiskSysfs();
 }
 
 bool InstallBackendsFromEnvironment() {
