@@ -17,8 +17,12 @@
 #include "settings/correction.h"
 #include "settings/log.h"
 #include "settings/param.h"
-#include "smart/kernel_disks.h"
 #include "smart/service_notice.h"
+#include "smartcmd/identify.h"
+#include "smartcmd/smart_command.h"
+
+// Disks of either bus, and the temperatures the kernel reports.
+#include "smart/kernel_disks.h"
 #include "smartcmd/disk_reader.h"
 
 TDiskList DiskList;
