@@ -51,8 +51,7 @@ std::shared_ptr<Board> LoadBoardText(std::string_view text, const std::string& n
 
 // The one place where the platform backends are chosen, at start: with a
 // board, the board's port space (and 9x when it says so) and the rest of its
-// emulated devices, its disks also as sysfs shows them (emulator/disk_sysfs.h);
-// without one, the machine's own.
+// emulated devices; without one, the machine's own.
 void InstallBoardBackends(const std::shared_ptr<Board>& board);
 void InstallRealBackends();
 
