@@ -90,11 +90,13 @@ bool LayOutDiskSysfs(const std::string& rootPath, const std::vector<DiskConfig>&
     error = "cannot make the folders of " + rootPath + ": " + ec.message();
     return false;
   }
+  // The next free number after the hwmon devices laid out already.
   std::size_t hwmon = 0;
-  for (const auto& entry : fs::directory_iterator(root / "class" / "hwmon", ec)) {
-    (void)entry;
-    ++hwmon;
-  }
+  const auto nextFree = [&] {
+    while (fs::exists(fs::symlink_status(root / "class" / "hwmon" / ("hwmon" + std::to_string(hwmon)), ec)))
+      ++hwmon;
+    return hwmon++;
+  };
 
   std::vector<const DiskConfig*> ordered;
   for (const DiskConfig& disk : disks) ordered.push_back(&disk);
@@ -126,7 +128,7 @@ bool LayOutDiskSysfs(const std::string& rootPath, const std::vector<DiskConfig>&
 
     // The nvme driver's hwmon device hangs below the controller; drivetemp's
     // below the SCSI device, in its "hwmon" folder.
-    const std::string name = "hwmon" + std::to_string(hwmon++);
+    const std::string name = "hwmon" + std::to_string(nextFree());
     const fs::path relative = isNvme ? fs::path(name) : fs::path("hwmon") / name;
     const fs::path dir = device / relative;
     fs::create_directories(dir, ec);

@@ -10,7 +10,7 @@
 // NVMe drives nvme0n1, nvme1n1, … each in drive order), its device's model,
 // serial and firmware files as the kernel gives them, and for a disk with a
 // kernelTemperature its hwmon device (drivetemp for ATA, nvme for NVMe) under
-// class/hwmon, numbered after the hwmon devices already there.
+// class/hwmon, numbered with the numbers the devices already there left free.
 namespace emulator {
 
 // Lays the tree out under root (which must exist); false with the reason.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "emulator/disk_sysfs.h"
 #include "platform/device.h"
 #include "platform/sysfs.h"
 #include "settings/param.h"
@@ -159,7 +160,10 @@ TEST(KernelTemperatures, VpdSerialNumbers) {
   using namespace std::string_literals;
   EXPECT_EQ(VpdSerial("\0\x80\0\x14     WD-WCC4N7ABCDEF"s), "WD-WCC4N7ABCDEF");
   EXPECT_EQ(VpdSerial("\0\x80\0\x40SHORT"s), "SHORT") << "a length past the page stops at its end";
-  EXPECT_EQ(VpdSerial("\0\x83\0\x04" "abcd"s), "") << "another page";
+  EXPECT_EQ(VpdSerial("\0\x83\0\x04"
+                      "abcd"s),
+            "")
+      << "another page";
   EXPECT_EQ(VpdSerial("\0\x80\0"s), "");
   EXPECT_EQ(VpdSerial("\0\x80\0\x04a\x01"
                       "cd"s),
@@ -199,6 +203,29 @@ TEST(KernelDisks, NvmeHwmonBelowThePciDeviceMatchesItsOwnController) {
   EXPECT_EQ(disks[0].temperatureFile, "");
   EXPECT_EQ(disks[1].texts.model, "CTRL1");
   EXPECT_EQ(ReadKernelTemperature(disks[1].temperatureFile), 37);
+}
+
+// Laid out in a tree that holds other hwmon devices, the disks' take the numbers left free.
+TEST(DiskSysfsTree, DiskHwmonDevicesTakeTheFreeNumbers) {
+  TempDir sys;
+  namespace fs = std::filesystem;
+  fs::create_directories(fs::path(sys.path()) / "class/hwmon/hwmon0");
+  fs::create_directories(fs::path(sys.path()) / "class/hwmon/hwmon2");
+  std::vector<emulator::DiskConfig> disks(2);
+  disks[0].kernelTemperature = 30;
+  disks[1].drive = 1;
+  disks[1].bus = platform::DiskBus::kNvme;
+  disks[1].kernelTemperature = 40;
+  std::string error;
+  ASSERT_TRUE(emulator::LayOutDiskSysfs(sys.path(), disks, error)) << error;
+  EXPECT_EQ(ReadFileText(sys.File("class/hwmon/hwmon1/name")), "drivetemp\n");
+  EXPECT_EQ(ReadFileText(sys.File("class/hwmon/hwmon3/name")), "nvme\n");
+  platform::SetSysfsRoot(sys.path());
+  const std::vector<KernelDisk> found = FindKernelDisks();
+  platform::ResetSysfsRoot();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(ReadKernelTemperature(found[0].temperatureFile), 30);
+  EXPECT_EQ(ReadKernelTemperature(found[1].temperatureFile), 40);
 }
 
 }  // namespace
