@@ -6,7 +6,6 @@
 #include "platform/beep.h"
 #include "platform/device.h"
 #include "platform/registry.h"
-#include "smartcmd/identify.h"
 
 std::vector<std::uint8_t> Tcorvanesvc::Control(std::uint32_t code, std::uint32_t senderUid) {
   switch (code) {
@@ -38,24 +37,24 @@ bool Tcorvanesvc::MayReachDisks(std::uint32_t code, std::uint32_t senderUid) {
 std::vector<std::uint8_t> Tcorvanesvc::ServiceScan() {
   record_.DriveCount = 0;
   record_.DiskCount = 0;
+  record_.NvmeDisks = 0;
   for (unsigned n = 0; n < kMaxDisks; ++n) {
     platform::DeviceHandle disk;
     if (!disk.Open(platform::PhysicalDriveName(n))) continue;
     const auto drive = static_cast<std::uint8_t>(n);
-    if (!SmartCommand(disk, SmartOp::kEnable, drive, kServiceLengths, buffers_)) continue;
-    if (!SmartCommand(disk, SmartOp::kIdentify, drive, kServiceLengths, buffers_)) continue;
-    const IdentifyStrings texts = ReadIdentifyStrings(buffers_.Data());
+    const DriveScan scan = ScanDrive(disk, drive, kServiceLengths, buffers_);
+    if (!scan.identified) continue;
     const std::size_t at = record_.DiskCount;
-    record_.DiskModel[at].Set(texts.model);
-    record_.DiskSerial[at].Set(texts.serial);
-    record_.DiskFirmware[at].Set(texts.firmware);
-    if (!SmartCommand(disk, SmartOp::kReadData, drive, kServiceLengths, buffers_)) continue;
-    if (const auto temperature = FindTemperature(buffers_.Data())) {
-      record_.DiskTemp[at] = *temperature;
-      record_.DriveNumber[record_.DriveCount] = drive;
-      ++record_.DriveCount;
-      ++record_.DiskCount;
-    }
+    record_.DiskModel[at].Set(scan.texts.model);
+    record_.DiskSerial[at].Set(scan.texts.serial);
+    record_.DiskFirmware[at].Set(scan.texts.firmware);
+    if (!scan.temperature) continue;
+    record_.DiskTemp[at] = *scan.temperature;
+    kinds_[at] = scan.kind;
+    if (scan.kind.bus == platform::DiskBus::kNvme) record_.NvmeDisks |= static_cast<std::uint8_t>(1u << at);
+    record_.DriveNumber[record_.DriveCount] = drive;
+    ++record_.DriveCount;
+    ++record_.DiskCount;
   }
   return WriteValue(kSysDataScanLength);
 }
@@ -67,8 +66,9 @@ std::vector<std::uint8_t> Tcorvanesvc::ServiceRefresh() {
     const std::uint8_t drive = record_.DriveNumber[k];
     platform::DeviceHandle disk;
     if (!disk.Open(platform::PhysicalDriveName(drive))) continue;
-    if (!SmartCommand(disk, SmartOp::kReadData, drive, kServiceLengths, buffers_)) continue;
-    if (const auto temperature = FindTemperature(buffers_.Data())) record_.DiskTemp[k] = *temperature;
+    if (const auto temperature = ReadDriveTemperature(disk, drive, kinds_[k], kServiceLengths, buffers_)) {
+      record_.DiskTemp[k] = *temperature;
+    }
   }
   record_.DiskCount = diskCount;
   return WriteValue(kSysDataRefreshLength);

@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "smartcmd/disk_reader.h"
 #include "smartcmd/service_codes.h"
-#include "smartcmd/smart_command.h"
 #include "smartcmd/sysdata.h"
 
 // Tcorvanesvc: the one service object of the program. It keeps the sysdata
@@ -26,7 +26,7 @@ class Tcorvanesvc {
   // answer); every other code returns nothing.
   std::vector<std::uint8_t> Control(std::uint32_t code, std::uint32_t senderUid = 0);
 
-  // Finds every disk with a SMART temperature and writes the 610-byte value.
+  // Finds every disk with a temperature, ATA or NVMe, and writes the 610-byte value.
   std::vector<std::uint8_t> ServiceScan();
   // Renews the temperatures of the disks of the last scan and writes the 601-byte value.
   std::vector<std::uint8_t> ServiceRefresh();
@@ -42,7 +42,8 @@ class Tcorvanesvc {
   bool MayReachDisks(std::uint32_t code, std::uint32_t senderUid);
 
   SysData record_;
-  SmartBuffers buffers_;
+  std::array<DiskKind, kMaxDisks> kinds_{};  // what the last scan learnt of the disk at each position
+  DiskBuffers buffers_;
   Clock::time_point (*now_)() = &Clock::now;
   std::map<std::pair<std::uint32_t, std::uint32_t>, Clock::time_point> lastReached_;  // by code and user
 };

@@ -51,7 +51,19 @@ void PutAttribute(std::array<std::uint8_t, kPageSize>& page, std::size_t entry, 
 
 }  // namespace
 
-AtaDisk::AtaDisk(DiskConfig config) : config_(std::move(config)) {}
+std::int8_t EmulatedDisk::TemperatureAt(std::size_t reads) const {
+  return config_.temperatures[std::min(reads, config_.temperatures.size() - 1)];
+}
+
+platform::WinError AnswerBusQuery(platform::DiskBus bus, std::span<std::uint8_t> out,
+                                  std::uint32_t& returned) {
+  if (out.empty()) return platform::kErrorInsufficientBuffer;
+  out[0] = static_cast<std::uint8_t>(bus);
+  returned = 1;
+  return platform::kErrorSuccess;
+}
+
+AtaDisk::AtaDisk(DiskConfig config) : EmulatedDisk(std::move(config)) {}
 
 std::array<std::uint8_t, 512> AtaDisk::IdentifyPage() const {
   if (config_.identify) return *config_.identify;
@@ -74,7 +86,7 @@ std::array<std::uint8_t, 512> AtaDisk::SmartDataPage() const {
   PutAttribute(page, 0, {1, 0x000F, 100, 0});   // raw read error rate
   PutAttribute(page, 1, {9, 0x0032, 99, 120});  // power-on hours
   if (config_.temperatureAttribute && !config_.temperatures.empty()) {
-    const std::int8_t t = config_.temperatures[std::min(reads_, config_.temperatures.size() - 1)];
+    const std::int8_t t = TemperatureAt(reads_);
     PutAttribute(page, 2,
                  {194, 0x0022, static_cast<std::uint8_t>(100 - t / 2), static_cast<std::uint8_t>(t)});
   }
@@ -85,7 +97,9 @@ std::array<std::uint8_t, 512> AtaDisk::SmartDataPage() const {
 platform::WinError AtaDisk::IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
                                       std::span<std::uint8_t> out, std::uint32_t& returned) {
   if (!Present()) return platform::kErrorNotReady;
-  ++commands_;
+  // The driver knows the bus: the question never reaches the disk.
+  if (code == platform::kDiskQueryBus) return AnswerBusQuery(platform::DiskBus::kAta, out, returned);
+  Take();
   const std::optional<SmartOp> op = DecodeSmartRequest(code, in);
   if (!op) return platform::kErrorInvalidParameter;
 

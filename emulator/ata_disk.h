@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device.h"
 #include "platform/winerror.h"
 
 // One emulated ATA disk as the disk driver's SMART requests see it.
@@ -14,6 +15,7 @@ namespace emulator {
 
 struct DiskConfig {
   std::uint8_t drive = 0;  // N of "\\.\PhysicalDriveN"
+  platform::DiskBus bus = platform::DiskBus::kAta;
   std::string model = "CORVANE EMULATED DISK";
   std::string serial = "EMU00000000";
   std::string firmware = "1.0";
@@ -22,29 +24,57 @@ struct DiskConfig {
   bool smart = true;                         // false: SMART ENABLE and READ DATA are refused
   bool temperatureAttribute = true;          // false: no attribute 194 in the SMART data
   std::optional<std::uint32_t> vanishAfter;  // gone after this many commands
-  // Replayed pages of a real disk; they replace the generated ones.
+  // Replayed pages of a real disk; they replace the generated ones. An NVMe
+  // drive's SMART / Health log is its smartData.
   std::optional<std::array<std::uint8_t, 512>> identify;
   std::optional<std::array<std::uint8_t, 512>> smartData;
+  std::optional<std::vector<std::uint8_t>> controllerIdentify;  // NVMe IDENTIFY CONTROLLER, 4096 bytes
+  // NVMe: successive power state queries take these in turn; the last one stays.
+  std::vector<std::uint8_t> powerStates{0};
+  // The temperature the kernel's hwmon device of the disk reports, in °C.
+  std::optional<std::int32_t> kernelTemperature;
 };
 
-class AtaDisk {
+// A disk of the board, whatever its bus.
+class EmulatedDisk {
  public:
-  explicit AtaDisk(DiskConfig config);
+  explicit EmulatedDisk(DiskConfig config) : config_(std::move(config)) {}
+  virtual ~EmulatedDisk() = default;
 
   const DiskConfig& config() const { return config_; }
   bool Present() const { return !config_.vanishAfter || commands_ < *config_.vanishAfter; }
 
+  // Serves one request: the bus query, and the requests of the disk's command set.
+  virtual platform::WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
+                                       std::span<std::uint8_t> out, std::uint32_t& returned) = 0;
+
+ protected:
+  // Counts one request that reaches the disk.
+  void Take() { ++commands_; }
+  // The temperature of the reads-th reading.
+  std::int8_t TemperatureAt(std::size_t reads) const;
+
+  DiskConfig config_;
+  std::uint32_t commands_ = 0;
+};
+
+// Answers the bus query: one byte.
+platform::WinError AnswerBusQuery(platform::DiskBus bus, std::span<std::uint8_t> out,
+                                  std::uint32_t& returned);
+
+class AtaDisk final : public EmulatedDisk {
+ public:
+  explicit AtaDisk(DiskConfig config);
+
   // Serves one SMART request (the records of smartcmd/sendcmd.h).
   platform::WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
-                               std::span<std::uint8_t> out, std::uint32_t& returned);
+                               std::span<std::uint8_t> out, std::uint32_t& returned) override;
 
   // The pages the disk answers (the SMART data of its next reading).
   std::array<std::uint8_t, 512> IdentifyPage() const;
   std::array<std::uint8_t, 512> SmartDataPage() const;
 
  private:
-  DiskConfig config_;
-  std::uint32_t commands_ = 0;
   std::size_t reads_ = 0;  // SMART READ DATA answers given
 };
 

@@ -8,6 +8,7 @@
 
 #include "emulator/board.h"
 #include "emulator/disk_board.h"
+#include "emulator/disk_sysfs.h"
 #include "emulator/disks.h"
 #include "platform/device.h"
 #include "platform/ports.h"
@@ -121,11 +122,18 @@ void InstallBoardBackends(const std::shared_ptr<Board>& board) {
   std::vector<DiskConfig> disks;
   std::string error;
   if (const nlohmann::json* section = board->Section("disks")) ParseDisks(*section, disks, error);
+  // As the kernel shows them, for a user who cannot open them (emulator/disk_sysfs.h).
+  if (disks.empty()) {
+    RemoveDiskSysfs();
+  } else {
+    InstallDiskSysfs(disks);
+  }
   InstallDiskBackends(std::move(disks), board->nineX);
 }
 
 void InstallRealBackends() {
   Installed().reset();
+  RemoveDiskSysfs();
   platform::SetPortBackend(platform::MakeRealPortBackend());
   platform::ClearEmulatedPlatformId();
   platform::SetDeviceBackend(nullptr);  // the machine's own disks

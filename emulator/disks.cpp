@@ -9,6 +9,7 @@
 #include <map>
 
 #include "emulator/board_json.h"
+#include "emulator/nvme_disk.h"
 #include "platform/paths.h"
 
 namespace emulator {
@@ -24,32 +25,92 @@ int HexValue(char c) {
   return -1;
 }
 
-// 512 bytes as 1024 hex digits; blanks and line breaks between them are allowed.
-bool ReadPage(ObjectReader& disk, std::string_view key, std::optional<std::array<std::uint8_t, 512>>& out) {
+// size bytes as hexadecimal digits; blanks and line breaks between them are allowed.
+bool ReadHexBytes(ObjectReader& disk, std::string_view key, std::size_t size,
+                  std::optional<std::vector<std::uint8_t>>& out) {
   const Json* v = disk.Take(key);
   if (v == nullptr) return true;
-  const std::string problem = "expected 512 bytes in hexadecimal";
+  const std::string problem = "expected " + std::to_string(size) + " bytes in hexadecimal";
   if (!v->is_string()) {
     disk.errors().Fail(disk.PlaceOf(key), problem);
     return false;
   }
-  std::array<std::uint8_t, 512> page{};
+  std::vector<std::uint8_t> page(size);
   std::size_t digits = 0;
   for (char c : v->get_ref<const std::string&>()) {
     if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
     const int d = HexValue(c);
-    if (d < 0 || digits >= 1024) {
+    if (d < 0 || digits >= 2 * size) {
       disk.errors().Fail(disk.PlaceOf(key), problem);
       return false;
     }
     page[digits / 2] = static_cast<std::uint8_t>(page[digits / 2] << 4 | d);
     ++digits;
   }
-  if (digits != 1024) {
+  if (digits != 2 * size) {
     disk.errors().Fail(disk.PlaceOf(key), problem + ", found " + std::to_string(digits) + " digits");
     return false;
   }
-  out = page;
+  out = std::move(page);
+  return true;
+}
+
+// A 512-byte page.
+bool ReadPage(ObjectReader& disk, std::string_view key, std::optional<std::array<std::uint8_t, 512>>& out) {
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (!ReadHexBytes(disk, key, 512, bytes)) return false;
+  if (bytes) {
+    out.emplace();
+    std::copy(bytes->begin(), bytes->end(), out->begin());
+  }
+  return true;
+}
+
+// "ata" (the default) or "nvme".
+bool ReadBus(ObjectReader& disk, platform::DiskBus& out) {
+  std::string bus = "ata";
+  if (!disk.String("bus", bus)) return false;
+  if (bus != "ata" && bus != "nvme") {
+    disk.errors().Fail(disk.PlaceOf("bus"), "unknown value \"" + bus + "\" (\"ata\" or \"nvme\")");
+    return false;
+  }
+  out = bus == "nvme" ? platform::DiskBus::kNvme : platform::DiskBus::kAta;
+  return true;
+}
+
+// One NVMe power state (0 … 31), or a list that successive queries take in turn.
+bool ReadPowerStates(ObjectReader& disk, std::vector<std::uint8_t>& out) {
+  const Json* v = disk.Take("powerState");
+  if (v == nullptr) return true;
+  const std::string place = disk.PlaceOf("powerState");
+  const Json list = v->is_array() ? *v : Json::array({*v});
+  if (list.empty()) {
+    disk.errors().Fail(place, "expected at least one power state");
+    return false;
+  }
+  std::vector<std::uint8_t> states;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].is_number_unsigned() || list[i].get<std::uint64_t>() > 31) {
+      disk.errors().Fail(v->is_array() ? place + "/" + std::to_string(i) : place,
+                         "expected a power state from 0 to 31, found " + list[i].dump());
+      return false;
+    }
+    states.push_back(list[i].get<std::uint8_t>());
+  }
+  out = std::move(states);
+  return true;
+}
+
+// The kernel's reading of the disk, whole °C.
+bool ReadKernelTemperature(ObjectReader& disk, std::optional<std::int32_t>& out) {
+  const Json* v = disk.Take("kernelTemperature");
+  if (v == nullptr) return true;
+  if (!v->is_number_integer() || v->get<long>() < -128 || v->get<long>() > 255) {
+    disk.errors().Fail(disk.PlaceOf("kernelTemperature"),
+                       "expected a temperature from -128 to 255, found " + v->dump());
+    return false;
+  }
+  out = v->get<std::int32_t>();
   return true;
 }
 
@@ -111,20 +172,20 @@ bool Text(ObjectReader& disk, std::string_view key, std::size_t max, std::string
 
 class DiskFile final : public platform::DeviceFile {
  public:
-  explicit DiskFile(std::shared_ptr<AtaDisk> disk) : disk_(std::move(disk)) {}
+  explicit DiskFile(std::shared_ptr<EmulatedDisk> disk) : disk_(std::move(disk)) {}
   platform::WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
                                std::span<std::uint8_t> out, std::uint32_t& returned) override {
     return disk_->IoControl(code, in, out, returned);
   }
 
  private:
-  std::shared_ptr<AtaDisk> disk_;
+  std::shared_ptr<EmulatedDisk> disk_;
 };
 
 // The 9x SMART driver: one device for all disks, chosen by bDriveNumber (byte 12).
 class SmartVsdFile final : public platform::DeviceFile {
  public:
-  explicit SmartVsdFile(std::map<int, std::shared_ptr<AtaDisk>> disks) : disks_(std::move(disks)) {}
+  explicit SmartVsdFile(std::map<int, std::shared_ptr<EmulatedDisk>> disks) : disks_(std::move(disks)) {}
   platform::WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
                                std::span<std::uint8_t> out, std::uint32_t& returned) override {
     if (in.size() < 13) return platform::kErrorInvalidParameter;
@@ -134,7 +195,7 @@ class SmartVsdFile final : public platform::DeviceFile {
   }
 
  private:
-  std::map<int, std::shared_ptr<AtaDisk>> disks_;
+  std::map<int, std::shared_ptr<EmulatedDisk>> disks_;
 };
 
 class DiskBackend final : public platform::DeviceBackend {
@@ -142,7 +203,11 @@ class DiskBackend final : public platform::DeviceBackend {
   DiskBackend(std::vector<DiskConfig> configs, bool nineX) : nineX_(nineX) {
     for (DiskConfig& config : configs) {
       const int drive = config.drive;
-      disks_[drive] = std::make_shared<AtaDisk>(std::move(config));
+      if (config.bus == platform::DiskBus::kNvme) {
+        disks_[drive] = std::make_shared<NvmeDisk>(std::move(config));
+      } else {
+        disks_[drive] = std::make_shared<AtaDisk>(std::move(config));
+      }
     }
   }
 
@@ -172,7 +237,7 @@ class DiskBackend final : public platform::DeviceBackend {
 
  private:
   bool nineX_;
-  std::map<int, std::shared_ptr<AtaDisk>> disks_;
+  std::map<int, std::shared_ptr<EmulatedDisk>> disks_;
 };
 
 }  // namespace
@@ -200,12 +265,18 @@ bool ReadDisks(const Json& disks, const std::string& place, BoardErrors& errors,
     config.serial = "EMU" + std::to_string(1000 + drive);
     std::uint32_t vanishAfter = 0;
     const bool vanishes = disks[i].contains("vanishAfter");
+    if (!ReadBus(disk, config.bus)) return false;
+    const bool nvme = config.bus == platform::DiskBus::kNvme;
     if (!Text(disk, "model", 40, config.model) || !Text(disk, "serial", 20, config.serial) ||
         !Text(disk, "firmware", 8, config.firmware) || !ReadTemperatures(disk, config.temperatures) ||
         !disk.Bool("smart", config.smart) ||
         !disk.Bool("temperatureAttribute", config.temperatureAttribute) ||
         !disk.Number("vanishAfter", 0, 1000000, vanishAfter) ||
-        !ReadPage(disk, "identify", config.identify) || !ReadPage(disk, "smartData", config.smartData)) {
+        !(nvme ? ReadHexBytes(disk, "identify", 4096, config.controllerIdentify)
+               : ReadPage(disk, "identify", config.identify)) ||
+        !ReadPage(disk, "smartData", config.smartData) ||
+        !(nvme ? ReadPowerStates(disk, config.powerStates) : true) ||
+        !ReadKernelTemperature(disk, config.kernelTemperature)) {
       return false;
     }
     if (vanishes) config.vanishAfter = vanishAfter;

@@ -1,6 +1,7 @@
 #include "platform/ata_passthrough.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "smartcmd/sendcmd.h"
 
@@ -104,13 +105,40 @@ bool IsStandbyPowerMode(std::uint8_t count) {
   return count == 0x00 || count == 0x01 || count == 0x40 || count == 0x41;
 }
 
+namespace {
+
+// The kind of a disk's block device name, in drive order; -1 for no disk.
+int DiskNameKind(const std::string& name) {
+  if (name.size() >= 3 && name.starts_with("hd")) return 0;
+  if (name.size() >= 3 && name.starts_with("sd")) return 1;
+  if (NvmeControllerOf(name)) return 2;
+  return -1;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::optional<std::string> NvmeControllerOf(const std::string& blockName) {
+  constexpr std::string_view kPrefix = "nvme";
+  constexpr std::string_view kNamespace1 = "n1";
+  if (!blockName.starts_with(kPrefix) || !blockName.ends_with(kNamespace1)) return std::nullopt;
+  if (blockName.size() <= kPrefix.size() + kNamespace1.size()) return std::nullopt;
+  const std::string_view number = std::string_view(blockName).substr(
+      kPrefix.size(), blockName.size() - kPrefix.size() - kNamespace1.size());
+  if (!AllDigits(number)) return std::nullopt;
+  return blockName.substr(0, blockName.size() - kNamespace1.size());
+}
+
 std::optional<std::string> DiskNameForDrive(std::vector<std::string> blockNames, unsigned n) {
-  std::erase_if(blockNames, [](const std::string& name) {
-    return name.size() < 3 || !(name.starts_with("sd") || name.starts_with("hd"));
-  });
+  std::erase_if(blockNames, [](const std::string& name) { return DiskNameKind(name) < 0; });
   std::sort(blockNames.begin(), blockNames.end(), [](const std::string& a, const std::string& b) {
-    // hd* before sd*, as the older IDE names; within one kind shorter names first.
-    if (a[0] != b[0]) return a[0] < b[0];
+    // hd* before sd*, as the older IDE names, then NVMe; within one kind shorter names first.
+    const int kindA = DiskNameKind(a);
+    const int kindB = DiskNameKind(b);
+    if (kindA != kindB) return kindA < kindB;
     if (a.size() != b.size()) return a.size() < b.size();
     return a < b;
   });

@@ -78,9 +78,14 @@ WinError ServeSmartRequest(AtaTransport& transport, std::uint32_t code, std::spa
 // CHECK POWER MODE's count: true for the standby modes (spindle stopped or stopping).
 bool IsStandbyPowerMode(std::uint8_t count);
 
-// The block device of drive number n: the n-th of the names that start with
-// "hd" or "sd", hd* before sd*, and within each shorter names first, then in
-// name order (sda … sdz, sdaa …).
+// The block device of drive number n: the n-th of the disk names, hd* first,
+// then sd*, then namespace 1 of each NVMe controller (nvme0n1, nvme1n1, …),
+// and within each kind shorter names first, then in name order (sda … sdz,
+// sdaa …; nvme2n1 before nvme10n1).
 std::optional<std::string> DiskNameForDrive(std::vector<std::string> blockNames, unsigned n);
+
+// The controller of an NVMe namespace's block device ("nvme0n1" → "nvme0");
+// nothing for any other name.
+std::optional<std::string> NvmeControllerOf(const std::string& blockName);
 
 }  // namespace platform

@@ -19,6 +19,21 @@ inline constexpr std::uint32_t kSmartGetVersion = 0x00074080;
 inline constexpr std::uint32_t kSmartSendDriveCommand = 0x0007C084;
 inline constexpr std::uint32_t kSmartRcvDriveData = 0x0007C088;
 
+// Requests of this system's own, beside the Windows interface: vendor function
+// codes 0x800 and 0x801 of the disk device type (buffered, read and write
+// access), which Windows leaves to others.
+//  - kDiskQueryBus: no input; the answer is one byte, a DiskBus. A device that
+//    does not answer it speaks ATA.
+//  - kNvmeAdminCommand: one NVMe admin command (smartcmd/nvme_admin.h).
+inline constexpr std::uint32_t kDiskQueryBus = 0x0007E000;
+inline constexpr std::uint32_t kNvmeAdminCommand = 0x0007E004;
+
+// The command set a disk speaks.
+enum class DiskBus : std::uint8_t {
+  kAta = 0,   // SMART through the three ATA commands
+  kNvme = 1,  // IDENTIFY CONTROLLER and the SMART / Health log through admin commands
+};
+
 inline constexpr std::string_view kPhysicalDrivePrefix = "\\\\.\\PhysicalDrive";
 inline constexpr std::string_view kSmartVsdName = "\\\\.\\SMARTVSD";
 

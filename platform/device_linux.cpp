@@ -1,6 +1,7 @@
 #include "platform/device_linux.h"
 
 #include <fcntl.h>
+#include <linux/nvme_ioctl.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "platform/ata_passthrough.h"
+#include "platform/nvme_passthrough.h"
+#include "platform/sysfs.h"
 
 namespace platform {
 
@@ -21,6 +24,13 @@ constexpr std::uint8_t kStatusError = 0x01;
 constexpr int kScsiCheckCondition = 0x02;
 constexpr std::uint8_t kSenseKeyRecovered = 0x01;
 constexpr std::uint8_t kCdbCheckCondition = 0x20;  // byte 2 of the command block
+
+WinError AnswerBus(DiskBus bus, std::span<std::uint8_t> out, std::uint32_t& returned) {
+  if (out.empty()) return kErrorInsufficientBuffer;
+  out[0] = static_cast<std::uint8_t>(bus);
+  returned = 1;
+  return kErrorSuccess;
+}
 
 std::uint8_t SenseKey(std::span<const std::uint8_t> sense) {
   if (sense.size() < 3) return 0xFF;
@@ -39,6 +49,7 @@ class LinuxDisk final : public DeviceFile, private AtaTransport {
 
   WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
                      std::uint32_t& returned) override {
+    if (code == kDiskQueryBus) return AnswerBus(DiskBus::kAta, out, returned);
     return ServeSmartRequest(*this, code, in, out, returned);
   }
 
@@ -82,6 +93,41 @@ class LinuxDisk final : public DeviceFile, private AtaTransport {
   int fd_;
 };
 
+// An NVMe controller's character device, spoken to with NVME_IOCTL_ADMIN_CMD.
+class LinuxNvme final : public DeviceFile, private NvmeTransport {
+ public:
+  explicit LinuxNvme(int fd) : fd_(fd) {}
+  ~LinuxNvme() override { ::close(fd_); }
+  LinuxNvme(const LinuxNvme&) = delete;
+  LinuxNvme& operator=(const LinuxNvme&) = delete;
+
+  WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
+                     std::uint32_t& returned) override {
+    if (code == kDiskQueryBus) return AnswerBus(DiskBus::kNvme, out, returned);
+    return ServeNvmeRequest(*this, code, in, out, returned);
+  }
+
+ private:
+  WinError Send(const NvmeAdminCommand& command, std::span<std::uint8_t> data,
+                std::uint32_t& result) override {
+    nvme_admin_cmd cmd{};
+    cmd.opcode = command.opcode;
+    cmd.nsid = command.nsid;
+    cmd.cdw10 = command.cdw10;
+    cmd.cdw11 = command.cdw11;
+    cmd.addr = reinterpret_cast<std::uintptr_t>(data.data());
+    cmd.data_len = static_cast<std::uint32_t>(data.size());
+    cmd.timeout_ms = kTimeoutMs;
+    const int status = ::ioctl(fd_, NVME_IOCTL_ADMIN_CMD, &cmd);
+    if (status < 0) return WinErrorFromErrno(errno);
+    if (status != 0) return kErrorIoDevice;  // the drive's status code
+    result = cmd.result;
+    return kErrorSuccess;
+  }
+
+  int fd_;
+};
+
 class LinuxDiskBackend final : public DeviceBackend {
  public:
   std::unique_ptr<DeviceFile> Open(std::string_view name, WinError& err) override {
@@ -92,7 +138,7 @@ class LinuxDiskBackend final : public DeviceBackend {
     }
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/sys/block", ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(SysfsRoot() + "/block", ec)) {
       names.push_back(entry.path().filename().string());
     }
     const auto disk = DiskNameForDrive(std::move(names), static_cast<unsigned>(drive));
@@ -100,12 +146,15 @@ class LinuxDiskBackend final : public DeviceBackend {
       err = kErrorFileNotFound;
       return nullptr;
     }
-    const std::string path = "/dev/" + *disk;
-    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    // An NVMe namespace is reached through its controller's character device.
+    const auto controller = NvmeControllerOf(*disk);
+    const std::string path = "/dev/" + (controller ? *controller : *disk);
+    const int fd = ::open(path.c_str(), (controller ? O_RDONLY : O_RDWR | O_NONBLOCK) | O_CLOEXEC);
     if (fd < 0) {
       err = WinErrorFromErrno(errno);
       return nullptr;
     }
+    if (controller) return std::make_unique<LinuxNvme>(fd);
     return std::make_unique<LinuxDisk>(fd);
   }
 };

@@ -7,8 +7,9 @@
 namespace platform {
 
 // The machine's own disks: "\\.\PhysicalDriveN" is the N-th disk block device
-// (see DiskNameForDrive), its SMART requests sent as ATA PASS-THROUGH (16)
-// through SG_IO. "\\.\SMARTVSD" is never present.
+// under the sysfs root (see DiskNameForDrive). An ATA disk's SMART requests go
+// as ATA PASS-THROUGH (16) through SG_IO; an NVMe drive's admin commands
+// through NVME_IOCTL_ADMIN_CMD on its controller. "\\.\SMARTVSD" is never present.
 std::unique_ptr<DeviceBackend> MakeLinuxDiskBackend();
 
 }  // namespace platform

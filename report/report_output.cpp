@@ -58,6 +58,9 @@ std::string ReportText() {
            ", serial " + Escaped(DiskText(DiskList.DiskSerial[k].Text())) + ", firmware " +
            Escaped(DiskText(DiskList.DiskFirmware[k].Text()));
     if (const std::optional<int> drive = DriveOf(k)) out += ", PhysicalDrive" + std::to_string(*drive);
+    out += ", " + std::string(DiskBusName(DiskBusAt(k)));
+    if (SmartRoute != SmartRouteKind::kNone)
+      out += " through the " + std::string(SmartRouteName(SmartRoute)) + " route";
     out += "\n";
   }
   for (std::size_t slot : kRowOrder) {
@@ -120,7 +123,9 @@ json ReportJson() {
                          {"model", DiskText(DiskList.DiskModel[k].Text())},
                          {"serial", DiskText(DiskList.DiskSerial[k].Text())},
                          {"firmware", DiskText(DiskList.DiskFirmware[k].Text())},
-                         {"drive", DriveOf(k) ? json(*DriveOf(k)) : json(nullptr)}});
+                         {"drive", DriveOf(k) ? json(*DriveOf(k)) : json(nullptr)},
+                         {"bus", DiskBusName(DiskBusAt(k))},
+                         {"route", SmartRouteName(SmartRoute)}});
   }
   json disks = {{"count", DiskCountShown()}, {"positions", positions}};
   return {{"chips", chips}, {"disks", disks}, {"slots", slots}, {"fan_duty", duty}};

@@ -1,5 +1,6 @@
 #include "smart/smart_access.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,10 @@
 #include "smartcmd/identify.h"
 #include "smartcmd/smart_command.h"
 
+// Disks of either bus, and the temperatures the kernel reports.
+#include "smart/kernel_disks.h"
+#include "smartcmd/disk_reader.h"
+
 TDiskList DiskList;
 SmartRouteKind SmartRoute = SmartRouteKind::kNone;
 
@@ -42,6 +47,9 @@ struct SmartHandles {
   platform::ServiceHandle service;
   platform::DeviceHandle driver;
   std::array<platform::DeviceHandle, kMaxDisks> drives;  // by drive number
+  std::array<DiskKind, kMaxDisks> kinds;                 // by position
+  std::vector<KernelDisk> kernel;                        // the kernel route's disks, in drive order
+  std::array<std::string, kMaxDisks> kernelFiles;        // their temperature files, by position
   std::string installDir;
 };
 
@@ -50,9 +58,9 @@ SmartHandles& Kept() {
   return handles;
 }
 
-// One request and one answer buffer serve every command of the monitor.
-SmartBuffers& Buffers() {
-  static SmartBuffers buffers;
+// One request and one answer buffer of each command set serve every command of the monitor.
+DiskBuffers& Buffers() {
+  static DiskBuffers buffers;
   return buffers;
 }
 
@@ -73,37 +81,40 @@ void StoreReading(std::size_t position, std::int32_t celsius) {
   Renewed()[position] = true;
 }
 
-// ENABLE, IDENTIFY (its texts go to position), READ DATA and the temperature
-// attribute, through the handle; false as soon as one of them fails.
+// The scan of one drive through the handle: its texts go to position when it
+// identified itself; false unless it gave a temperature as well.
 bool ReadNewDisk(platform::DeviceHandle& device, std::uint8_t drive, std::size_t position) {
-  SmartBuffers& buffers = Buffers();
-  if (!SmartCommand(device, SmartOp::kEnable, drive, kMonitorLengths, buffers)) return false;
-  if (!SmartCommand(device, SmartOp::kIdentify, drive, kMonitorLengths, buffers)) return false;
-  const IdentifyStrings texts = ReadIdentifyStrings(buffers.Data());
-  DiskList.DiskModel[position].Set(texts.model);
-  DiskList.DiskSerial[position].Set(texts.serial);
-  DiskList.DiskFirmware[position].Set(texts.firmware);
-  if (!SmartCommand(device, SmartOp::kReadData, drive, kMonitorLengths, buffers)) return false;
-  const auto celsius = FindTemperature(buffers.Data());
-  if (!celsius) return false;
-  StoreReading(position, *celsius);
+  const DriveScan scan = ScanDrive(device, drive, kMonitorLengths, Buffers());
+  if (!scan.identified) return false;
+  DiskList.DiskModel[position].Set(scan.texts.model);
+  DiskList.DiskSerial[position].Set(scan.texts.serial);
+  DiskList.DiskFirmware[position].Set(scan.texts.firmware);
+  if (!scan.temperature) return false;
+  Kept().kinds[position] = scan.kind;
+  StoreReading(position, *scan.temperature);
   return true;
+}
+
+// Marks the bus of the disk at a position in DiskList.
+void SetBus(std::size_t position, platform::DiskBus bus) {
+  const auto bit = static_cast<std::uint8_t>(1u << position);
+  DiskList.NvmeDisks = static_cast<std::uint8_t>(bus == platform::DiskBus::kNvme ? DiskList.NvmeDisks | bit
+                                                                                 : DiskList.NvmeDisks & ~bit);
 }
 
 // The disk at a position was found on a drive number.
 void AddDisk(std::uint8_t drive) {
+  SetBus(DiskList.DiskCount, Kept().kinds[DiskList.DiskCount].bus);
   DiskList.DriveNumber[DiskList.DriveCount] = drive;
   ++DiskList.DriveCount;
   ++DiskList.DiskCount;
 }
 
-// READ DATA for the disk at position k; true when its temperature was renewed.
+// A new temperature for the disk at position k; true when it was renewed.
 bool RefreshPosition(platform::DeviceHandle& device, std::size_t k) {
   DiskList.DiskCount = static_cast<std::uint8_t>(k);
   const std::uint8_t drive = DiskList.DriveNumber[k];
-  SmartBuffers& buffers = Buffers();
-  if (!SmartCommand(device, SmartOp::kReadData, drive, kMonitorLengths, buffers)) return false;
-  const auto celsius = FindTemperature(buffers.Data());
+  const auto celsius = ReadDriveTemperature(device, drive, Kept().kinds[k], kMonitorLengths, Buffers());
   if (!celsius) return false;
   StoreReading(k, *celsius);
   return true;
@@ -142,30 +153,50 @@ bool InitDriverRoute() {
   return true;
 }
 
+// No disk can be opened and the service cannot be used: the disks whose
+// temperature the kernel reports are read from sysfs. The notice comes only
+// when some disk has no route at all.
+bool InitKernelRoute(bool giveNotice) {
+  std::vector<KernelDisk> disks = FindKernelDisks();
+  const bool anyReported =
+      std::any_of(disks.begin(), disks.end(), [](const KernelDisk& d) { return !d.temperatureFile.empty(); });
+  // The disk that could not be opened is one of them; without any, it has no route.
+  const bool allReported = !disks.empty() && std::all_of(disks.begin(), disks.end(), [](const KernelDisk& d) {
+    return !d.temperatureFile.empty();
+  });
+  if (giveNotice && !allReported) GiveServiceNotice();
+  if (!anyReported) return false;
+  std::string names;
+  for (const KernelDisk& disk : disks) {
+    if (!disk.temperatureFile.empty()) names += " " + disk.block;
+  }
+  LogWrite("Disk temperatures from the kernel:" + names);
+  Kept().kernel = std::move(disks);
+  SmartRoute = SmartRouteKind::kKernel;
+  return true;
+}
+
 bool InitServiceRoute() {
   platform::ServiceManager scm;
-  if (!scm.Open(platform::kScManagerConnect)) return false;
+  if (!scm.Open(platform::kScManagerConnect)) return InitKernelRoute(false);
   LogWrite("Connect SCM OK");
   platform::ServiceHandle service = scm.OpenService(kSmartServiceName, kServiceAccess);
   scm.Close();
   if (!service.IsOpen()) {
     LogWrite("No service detected. SVC name=(corvanesvc)");
-    GiveServiceNotice();
-    return false;
+    return InitKernelRoute(true);
   }
   platform::ServiceStatus status;
   if (!service.QueryStatus(status)) {
     LogWrite("Error QueryServiceStatus");
     service.Close();
     // A service that did not answer in time is there: no notice to install it.
-    if (platform::GetLastError() != platform::kErrorServiceRequestTimeout) GiveServiceNotice();
-    return false;
+    return InitKernelRoute(platform::GetLastError() != platform::kErrorServiceRequestTimeout);
   }
   if (status.dwCurrentState != platform::kServiceRunning) {
     LogWrite("Error Service not running");
     service.Close();
-    GiveServiceNotice();
-    return false;
+    return InitKernelRoute(true);
   }
   LogWrite("Service detected");
   Kept().service = std::move(service);
@@ -201,6 +232,7 @@ bool ScanDisks() {
   Renewed() = {};
   DiskList.DriveCount = 0;
   DiskList.DiskCount = 0;
+  DiskList.NvmeDisks = 0;
   bool result = false;
   SmartHandles& kept = Kept();
   switch (SmartRoute) {
@@ -237,6 +269,23 @@ bool ScanDisks() {
         result = true;
       }
       break;
+    case SmartRouteKind::kKernel:
+      for (std::size_t n = 0; n < kept.kernel.size() && DiskList.DiskCount < kMaxDisks; ++n) {
+        const KernelDisk& disk = kept.kernel[n];
+        if (disk.temperatureFile.empty()) continue;
+        const auto celsius = ReadKernelTemperature(disk.temperatureFile);
+        if (!celsius) continue;
+        const std::size_t position = DiskList.DiskCount;
+        DiskList.DiskModel[position].Set(disk.texts.model);
+        DiskList.DiskSerial[position].Set(disk.texts.serial);
+        DiskList.DiskFirmware[position].Set(disk.texts.firmware);
+        kept.kinds[position].bus = disk.bus;
+        kept.kernelFiles[position] = disk.temperatureFile;
+        StoreReading(position, *celsius);
+        AddDisk(static_cast<std::uint8_t>(n));
+        result = true;
+      }
+      break;
     case SmartRouteKind::kNone:
       break;
   }
@@ -270,6 +319,14 @@ bool RefreshDisks() {
       DiskList.DiskCount = DiskList.DriveCount;
       break;
     }
+    case SmartRouteKind::kKernel:
+      for (std::size_t k = 0; k < DriveCountInRange(); ++k) {
+        const auto celsius = ReadKernelTemperature(kept.kernelFiles[k]);
+        if (!celsius) continue;
+        StoreReading(k, *celsius);
+        result = true;
+      }
+      break;
     case SmartRouteKind::kNone:
       break;
   }
@@ -283,6 +340,9 @@ void CloseSmart() {
   kept.service.Close();
   kept.driver.Close();
   for (platform::DeviceHandle& drive : kept.drives) drive.Close();
+  kept.kernel.clear();
+  kept.kernelFiles = {};
+  kept.kinds = {};
 }
 
 std::function<ServiceRefreshReply()> ServiceRefreshExchange() {
@@ -390,4 +450,29 @@ bool DriverHandleOpen() {
 
 bool DriveHandleOpen(std::size_t drive) {
   return drive < kMaxDisks && Kept().drives[drive].IsOpen();
+}
+
+platform::DiskBus DiskBusAt(std::size_t position) {
+  return position < kMaxDisks && (DiskList.NvmeDisks >> position) & 1u ? platform::DiskBus::kNvme
+                                                                       : platform::DiskBus::kAta;
+}
+
+std::string_view DiskBusName(platform::DiskBus bus) {
+  return bus == platform::DiskBus::kNvme ? "NVMe" : "ATA";
+}
+
+std::string_view SmartRouteName(SmartRouteKind route) {
+  switch (route) {
+    case SmartRouteKind::kDirect:
+      return "direct";
+    case SmartRouteKind::kService:
+      return "service";
+    case SmartRouteKind::kDriver:
+      return "driver";
+    case SmartRouteKind::kKernel:
+      return "kernel";
+    case SmartRouteKind::kNone:
+      break;
+  }
+  return "none";
 }

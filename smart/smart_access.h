@@ -7,21 +7,25 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/device.h"
 #include "smart/disklist.h"
 #include "smartcmd/service_codes.h"
 
-// The monitor's way to the disks' SMART temperatures. InitSmart chooses one of
-// three routes once per run:
+// The monitor's way to the disks' temperatures. InitSmart chooses one of
+// four routes once per run:
 //  - direct: the monitor opens "\\.\PhysicalDriveN" itself (administrator);
 //  - service: the SMART service corvanesvc reads the disks on request and leaves
 //    the record in the registry value "sysdata" (no administrator rights);
-//  - driver: the 9x family's SMART driver "\\.\SMARTVSD".
+//  - driver: the 9x family's SMART driver "\\.\SMARTVSD";
+//  - kernel: neither of the first two can be used, and the kernel reports
+//    disk temperatures through hwmon (smart/kernel_disks.h).
+// ATA disks and NVMe drives are read alike (smartcmd/disk_reader.h).
 // ScanDisks then fills DiskList once, and RefreshDisks renews the temperatures
 // on every disk tick. Every disk temperature in DiskList carries its slot's
 // correction exactly once: it is added to each temperature when it is read,
 // never to one that was kept from an earlier read.
 
-enum class SmartRouteKind : std::uint8_t { kNone, kDirect, kService, kDriver };
+enum class SmartRouteKind : std::uint8_t { kNone, kDirect, kService, kDriver, kKernel };
 extern SmartRouteKind SmartRoute;
 
 // The title of the application, the caption of the scan's error box.
@@ -79,6 +83,13 @@ void ApplyServiceRecord(std::span<const std::uint8_t> bytes);
 // caller's scan may have moved or dropped disks); a row whose disk the answer
 // does not carry keeps its last value.
 void MergeServiceRefresh(std::span<const std::uint8_t> bytes);
+
+// The bus of the disk at a position, as DiskList records it.
+platform::DiskBus DiskBusAt(std::size_t position);
+// "ATA" or "NVMe".
+std::string_view DiskBusName(platform::DiskBus bus);
+// "direct", "service", "driver", "kernel" or "none".
+std::string_view SmartRouteName(SmartRouteKind route);
 
 // The handles kept, for the window's shutdown and for tests.
 bool ServiceHandleKept();

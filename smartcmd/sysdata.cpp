@@ -33,7 +33,8 @@ std::array<std::uint8_t, kSysDataSize> SerializeSysData(const SysData& record) {
   for (const auto& t : record.DiskSerial) WriteText(w, t);
   for (const auto& t : record.DiskFirmware) WriteText(w, t);
   w.U8(record.DriveCount);
-  w.Skip(2);
+  w.U8(record.NvmeDisks);
+  w.Skip(1);
   w.Bytes(record.DriveNumber);
   return out;
 }
@@ -49,6 +50,7 @@ void ReadSysData(SysData& record, std::span<const std::uint8_t> bytes) {
   for (auto& t : record.DiskSerial) ReadText(rd, t);
   for (auto& t : record.DiskFirmware) ReadText(rd, t);
   record.DriveCount = ClampCount(rd.U8());
-  rd.Skip(2);
+  record.NvmeDisks = rd.U8();
+  rd.Skip(1);
   for (std::uint8_t& n : record.DriveNumber) n = rd.U8();
 }

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-// The sysdata record: the disks found, their temperatures and texts, and their
-// drive numbers. 612 bytes, packed, little-endian. The service writes it to the
-// registry value "sysdata"; the monitor's DiskList has the same layout.
+// The sysdata record: the disks found, their temperatures and texts, which of
+// them are NVMe drives, and their drive numbers. 612 bytes, packed, little-endian. The service writes it to
+// the registry value "sysdata"; the monitor's DiskList has the same layout.
 
 inline constexpr std::size_t kMaxDisks = 8;
 
@@ -40,6 +40,9 @@ struct SysData {
   std::array<CountedText<20>, kMaxDisks> DiskSerial{};
   std::array<CountedText<8>, kMaxDisks> DiskFirmware{};
   std::uint8_t DriveCount = 0;
+  // Bit k set when the disk at position k is an NVMe drive (0 for ATA disks
+  // only, so a reader that takes the byte as reserved sees what it expects).
+  std::uint8_t NvmeDisks = 0;
   std::array<std::uint8_t, kMaxDisks> DriveNumber{};
 };
 
@@ -49,13 +52,15 @@ inline constexpr std::size_t kSysDataModelOffset = 33;
 inline constexpr std::size_t kSysDataSerialOffset = 361;
 inline constexpr std::size_t kSysDataFirmwareOffset = 529;
 inline constexpr std::size_t kSysDataDriveCountOffset = 601;
+inline constexpr std::size_t kSysDataNvmeDisksOffset = 602;  // then one reserved byte
 inline constexpr std::size_t kSysDataDriveNumberOffset = 604;
 inline constexpr std::size_t kSysDataSize = 612;
 static_assert(kSysDataDiskTempOffset + 4 * kMaxDisks == kSysDataModelOffset);
 static_assert(kSysDataModelOffset + 41 * kMaxDisks == kSysDataSerialOffset);
 static_assert(kSysDataSerialOffset + 21 * kMaxDisks == kSysDataFirmwareOffset);
 static_assert(kSysDataFirmwareOffset + 9 * kMaxDisks == kSysDataDriveCountOffset);
-static_assert(kSysDataDriveCountOffset + 1 + 2 == kSysDataDriveNumberOffset);
+static_assert(kSysDataDriveCountOffset + 1 == kSysDataNvmeDisksOffset);
+static_assert(kSysDataNvmeDisksOffset + 2 == kSysDataDriveNumberOffset);
 static_assert(kSysDataDriveNumberOffset + kMaxDisks == kSysDataSize);
 
 // Lengths of the registry value: after a scan everything up to DriveNumber[5];

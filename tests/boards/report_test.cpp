@@ -235,7 +235,8 @@ TEST(ReportDiskTexts, PaddingTrimmedAndControlBytesEscaped) {
   DiskList.DiskFirmware[0].Set("3.06    ");
 
   const std::string text = ReportText();
-  EXPECT_NE(text.find("Disk 0: ST380011A\\x0AX\\\\Y, serial 9QJ2XFQP, firmware 3.06\n"), std::string::npos)
+  EXPECT_NE(text.find("Disk 0: ST380011A\\x0AX\\\\Y, serial 9QJ2XFQP, firmware 3.06, ATA\n"),
+            std::string::npos)
       << text;
 
   const json disk = ReportJson().at("disks").at("positions").at(0);

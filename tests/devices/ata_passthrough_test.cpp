@@ -173,14 +173,16 @@ TEST(AtaPassThrough, StandbyModesOfCheckPowerMode) {
 }
 
 TEST(AtaPassThrough, DriveNumbersCountTheDisksInOrder) {
-  const std::vector<std::string> names = {"loop0", "sdb", "nvme0n1", "sdaa", "sda",
-                                          "sr0",   "hda", "dm-0",    "sdz"};
-  EXPECT_EQ(DiskNameForDrive(names, 0), "hda");
-  EXPECT_EQ(DiskNameForDrive(names, 1), "sda");
-  EXPECT_EQ(DiskNameForDrive(names, 2), "sdb");
-  EXPECT_EQ(DiskNameForDrive(names, 3), "sdz");
-  EXPECT_EQ(DiskNameForDrive(names, 4), "sdaa");
-  EXPECT_EQ(DiskNameForDrive(names, 5), std::nullopt);
+  // Partitions, other namespaces and the hidden multipath paths of NVMe are no disks of their own.
+  const std::vector<std::string> names = {"loop0",   "sdb",     "nvme10n1",  "sdaa",      "sda",
+                                          "sr0",     "hda",     "dm-0",      "sdz",       "nvme0n1",
+                                          "nvme2n1", "nvme0n2", "nvme0n1p1", "nvme1c1n1", "nvmen1"};
+  const std::vector<std::string> order = {"hda",  "sda",     "sdb",     "sdz",
+                                          "sdaa", "nvme0n1", "nvme2n1", "nvme10n1"};
+  for (unsigned n = 0; n < order.size(); ++n) EXPECT_EQ(DiskNameForDrive(names, n), order[n]) << n;
+  EXPECT_EQ(DiskNameForDrive(names, static_cast<unsigned>(order.size())), std::nullopt);
+  EXPECT_EQ(NvmeControllerOf("nvme12n1"), "nvme12");
+  EXPECT_EQ(NvmeControllerOf("sda"), std::nullopt);
 }
 
 TEST(DeviceNames, PhysicalDriveNumbers) {

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <sstream>
 
+#include "emulator/nvme_disk.h"
 #include "platform/last_error.h"
 #include "platform/paths.h"
+#include "smartcmd/disk_reader.h"
 #include "smartcmd/identify.h"
+#include "smartcmd/nvme_pages.h"
 #include "smartcmd/smart_command.h"
 #include "tests/support/temp_root.h"
 
@@ -55,6 +58,14 @@ TEST(DiskBoard, MalformedEntriesNameTheirPlace) {
       {R"([{"drive": 0, "temprature": 40}])", "/disks/0/temprature: unknown key"},
       {R"([{"drive": 0, "identify": "00ff"}])", "/disks/0/identify: expected 512 bytes in hexadecimal"},
       {R"([{"drive": 0, "vanishAfter": -1}])", "/disks/0/vanishAfter: expected a number"},
+      {R"([{"drive": 0, "bus": "scsi"}])", "/disks/0/bus: unknown value \"scsi\""},
+      {R"([{"drive": 0, "bus": "nvme", "identify": "00ff"}])",
+       "/disks/0/identify: expected 4096 bytes in hexadecimal"},
+      {R"([{"drive": 0, "bus": "nvme", "powerState": [0, 32]}])",
+       "/disks/0/powerState/1: expected a power state from 0 to 31"},
+      {R"([{"drive": 0, "powerState": 3}])", "/disks/0/powerState: unknown key"},
+      {R"([{"drive": 0, "kernelTemperature": 300}])",
+       "/disks/0/kernelTemperature: expected a temperature from -128 to 255"},
   };
   for (const Case& c : cases) {
     std::vector<emulator::DiskConfig> configs;
@@ -158,6 +169,49 @@ TEST_F(EmulatedDisks, ReplaysRawPagesOfARealDisk) {
   ASSERT_TRUE(Send(disk, SmartOp::kReadData, 0));
   EXPECT_TRUE(std::equal(smart.begin(), smart.end(), buffers_.Data().begin()));
   EXPECT_EQ(FindTemperature(buffers_.Data()), 43);
+}
+
+TEST_F(EmulatedDisks, AnNvmeDriveAnswersTheAdminCommandsAndWakesWhenItsLogIsReadAsleep) {
+  emulator::NvmeDisk drive(Parse(json::parse(R"([{"drive": 0, "bus": "nvme", "model": "FLASH-ONE",
+      "serial": "NV1", "firmware": "NVFW1", "temperature": [40, 41, 42], "powerState": [0, 4, 2]}])"))[0]);
+  DiskBuffers buffers;
+  std::uint32_t returned = 0;
+  auto send = [&](NvmeOp op) {
+    std::array<std::uint8_t, kNvmeRequestSize> request{};
+    SerializeNvmeRequest(MakeNvmeRequest(op), request);
+    return drive.IoControl(platform::kNvmeAdminCommand, request, buffers.nvmeAnswer, returned);
+  };
+  const auto data = [&]<std::size_t N>() {
+    return std::span<const std::uint8_t, N>(buffers.nvmeAnswer.data() + 4, N);
+  };
+  ASSERT_EQ(send(NvmeOp::kIdentifyController), platform::kErrorSuccess);
+  EXPECT_EQ(returned, 4100u);
+  const NvmeControllerIdentity id = ReadControllerIdentity(data.operator()<4096>());
+  EXPECT_EQ(id.texts.model, "FLASH-ONE");
+  EXPECT_EQ(id.texts.serial, "NV1");
+  EXPECT_EQ(id.texts.firmware, "NVFW1");
+  EXPECT_EQ(id.sleepingStates, 0x18u) << "states 3 and 4 are non-operational";
+
+  const std::uint8_t expectedStates[] = {0, 4, 2, 2};
+  for (std::uint8_t state : expectedStates) {
+    ASSERT_EQ(send(NvmeOp::kGetPowerState), platform::kErrorSuccess);
+    EXPECT_EQ(buffers.nvmeAnswer[0], state);
+    if (state == 4) {
+      EXPECT_EQ(drive.wakes(), 0u);
+      ASSERT_EQ(send(NvmeOp::kReadHealthLog), platform::kErrorSuccess);
+      EXPECT_EQ(drive.wakes(), 1u) << "the log read woke it";
+    }
+  }
+  ASSERT_EQ(send(NvmeOp::kReadHealthLog), platform::kErrorSuccess);
+  EXPECT_EQ(ReadCompositeTemperature(data.operator()<512>()), 41);
+
+  std::array<std::uint8_t, 1> bus{};
+  ASSERT_EQ(drive.IoControl(platform::kDiskQueryBus, {}, bus, returned), platform::kErrorSuccess);
+  EXPECT_EQ(bus[0], static_cast<std::uint8_t>(platform::DiskBus::kNvme));
+  EXPECT_NE(drive.IoControl(platform::kSmartRcvDriveData, std::array<std::uint8_t, 33>{}, buffers.nvmeAnswer,
+                            returned),
+            platform::kErrorSuccess)
+      << "an NVMe drive answers no ATA command";
 }
 
 TEST_F(EmulatedDisks, NineXBoardsServeEveryDiskThroughTheSmartDriverOnceItIsInPlace) {

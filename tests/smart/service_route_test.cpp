@@ -26,6 +26,8 @@
 #include "settings/settingsfile.h"
 #include "smart/service_notice.h"
 #include "smart/smart_access.h"
+#include "smartcmd/sysdata.h"
+#include "tests/smart/mixed_disks.h"
 #include "tests/smart/smart_fixture.h"
 
 namespace {
@@ -296,6 +298,59 @@ TEST_F(ServiceRoute, EachRefreshGetsItsOwnAnswerWhileAnotherCallerScans) {
   other.join();
   EXPECT_EQ(failures, "");
   EXPECT_GT(scans.load(), 10);
+}
+
+// The machine of two SATA disks and two NVMe drives, for a user without root.
+class MixedServiceRoute : public ServiceRoute {
+ protected:
+  void SetUp() override {
+    ServiceRoute::SetUp();
+    if (IsSkipped()) return;
+    std::ofstream(root_.File("board.json")) << R"({"os": "nt", "disks": )" << kMixedDisks << "}";
+    UseBoard("nt", kMixedDisks);
+  }
+  // DiskList as the child left it.
+  SysData ChildDisks() {
+    SysData disks;
+    ReadSysData(disks, ReadFileBytes(install_.File("disks.bin")));
+    return disks;
+  }
+};
+
+void KeepDisks() {
+  const auto bytes = SerializeSysData(DiskList);
+  WriteFileBytes(InstallDir + "/disks.bin", {bytes.begin(), bytes.end()});
+}
+
+TEST_F(MixedServiceRoute, TheServiceCarriesNvmeDrivesLikeAtaDisks) {
+  Install();
+  Start();
+  const std::string failures = RunMonitor([](ChildChecks& c) {
+    c.Expect(InitSmart(InstallDir) && SmartRoute == SmartRouteKind::kService, "the service route");
+    c.Expect(ScanDisks(), "ScanDisks");
+    c.Expect(DiskBusAt(2) == platform::DiskBus::kNvme && DiskBusAt(1) == platform::DiskBus::kAta,
+             "the buses");
+    c.Expect(RefreshDisks(), "RefreshDisks");
+    KeepDisks();
+  });
+  EXPECT_EQ(failures, "");
+  const SysData disks = ChildDisks();
+  ExpectMixedScan(disks);
+  EXPECT_EQ(std::vector<std::int32_t>(disks.DiskTemp.begin(), disks.DiskTemp.begin() + 4),
+            (std::vector<std::int32_t>{32, 35, 41, 51}));
+}
+
+TEST_F(MixedServiceRoute, WithoutTheServiceTheKernelGivesEveryRow) {
+  const std::string failures = RunMonitor([this](ChildChecks& c) {
+    c.Expect(InitSmart(InstallDir) && SmartRoute == SmartRouteKind::kKernel, "the kernel route");
+    c.Expect(notices_ == 0, "no notice: every disk has a route");
+    c.Expect(ScanDisks(), "ScanDisks");
+    c.Expect(RefreshDisks(), "RefreshDisks");
+    KeepDisks();
+  });
+  EXPECT_EQ(failures, "");
+  ExpectMixedKernelScan(ChildDisks());
+  EXPECT_EQ(LogLines().back(), "Disk temperatures from the kernel: sda sdb nvme0n1 nvme1n1");
 }
 
 }  // namespace

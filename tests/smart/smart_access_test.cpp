@@ -70,6 +70,7 @@ TEST_F(DirectRoute, DisksAtDriveNumbersZeroAndTwoRefreshThroughTheirOwnHandles) 
   // All eight drive numbers were tried; the monitor's request lengths.
   EXPECT_EQ(devices_->opens.size(), 1u + 8u);
   for (const SeenRequest& r : devices_->requests) {
+    if (r.code == platform::kDiskQueryBus) continue;
     EXPECT_EQ(r.inLength, 32u);
     EXPECT_EQ(r.outLength, r.code == kRcv ? 528u : 16u);
   }
