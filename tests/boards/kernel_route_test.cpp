@@ -15,6 +15,7 @@
 #include "hardware/kernel_route.h"
 #include "hardware/readout.h"
 #include "hardware/update.h"
+#include "options/sensor_page_logic.h"
 #include "platform/sysfs.h"
 #include "report/report_output.h"
 #include "report/report_values.h"
@@ -103,6 +104,15 @@ TEST_F(KernelRouteTest, DesktopChipsComeThroughTheKernelWithTheirDefaultBindings
   EXPECT_EQ(ChipList.Chips[2].PwmCount, 4u);
   EXPECT_EQ(Param.FanControl[0].PwmOutput, 1);
   EXPECT_EQ(Param.FanControl[1].PwmOutput, 0);
+
+  // The options dialog says where a chip comes from and what the driver calls an input.
+  const ChipChoices chips = ChipChoicesFor(PageKind::kTemp, 1);
+  EXPECT_EQ(chips.names,
+            (std::vector<std::string>{"amdgpu (kernel)", "k10temp (kernel)", "nct6798 (kernel)"}));
+  EXPECT_EQ(SensorChoicesFor(PageKind::kTemp, 2, 1, '.').entries.front(),
+            "Sensor 1 (33 \xB0"
+            "C / 92 \xB0"
+            "F) SYSTIN");
 
   const nlohmann::json chip = ReportJson()["chips"][2];
   EXPECT_EQ(chip["bus"], 3);
