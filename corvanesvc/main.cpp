@@ -100,12 +100,7 @@ int RunService() {
   // The emulated board's disks when CORVANE_BOARD names one, else the machine's own.
   emulator::InstallDiskBackendsFromEnvironment();
   Tcorvanesvc service;
-  platform::ServiceDefinition definition;
-  definition.name = std::string(kSmartServiceName);
-  definition.userCodes = {kSmartServiceScan, kSmartServiceRefresh, kSmartServiceBeep};
-  definition.handler = [&service](platform::ControlCall& call) {
-    call.answer = service.Control(call.control, call.senderUid);
-  };
+  const platform::ServiceDefinition definition = SmartServiceDefinition(service);
   const platform::WinError err = platform::RunServiceDispatcher(definition);
   if (err == platform::kErrorFailedServiceControllerConnect) {
     std::fprintf(stderr,

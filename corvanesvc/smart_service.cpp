@@ -86,3 +86,13 @@ std::vector<std::uint8_t> Tcorvanesvc::WriteValue(std::size_t length) {
   }
   return bytes;
 }
+
+platform::ServiceDefinition SmartServiceDefinition(Tcorvanesvc& service) {
+  platform::ServiceDefinition definition;
+  definition.name = std::string(kSmartServiceName);
+  definition.userCodes = {kSmartServiceScan, kSmartServiceRefresh, kSmartServiceBeep};
+  definition.handler = [&service](platform::ControlCall& call) {
+    call.answer = service.Control(call.control, call.senderUid);
+  };
+  return definition;
+}

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/service_dispatcher.h"
 #include "smartcmd/disk_reader.h"
 #include "smartcmd/service_codes.h"
 #include "smartcmd/sysdata.h"
@@ -47,3 +48,7 @@ class Tcorvanesvc {
   Clock::time_point (*now_)() = &Clock::now;
   std::map<std::pair<std::uint32_t, std::uint32_t>, Clock::time_point> lastReached_;  // by code and user
 };
+
+// The service as the dispatcher runs it: its name, the codes any local user may
+// send, and a handler that hands each sender the answer to its own request.
+platform::ServiceDefinition SmartServiceDefinition(Tcorvanesvc& service);

@@ -164,12 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(::pipe2(ready, O_CLOEXEC) == 0);
   ::setenv("CORVANE_SERVICE_READY_FD", std::to_string(ready[1]).c_str(), 1);
   Tcorvanesvc service;
-  platform::ServiceDefinition definition;
-  definition.name = std::string(kSmartServiceName);
-  definition.userCodes = {kSmartServiceScan, kSmartServiceRefresh, kSmartServiceBeep};
-  definition.handler = [&service](platform::ControlCall& call) {
-    call.answer = service.Control(call.control, call.senderUid);
-  };
+  const platform::ServiceDefinition definition = SmartServiceDefinition(service);
   platform::WinError result = platform::kErrorSuccess;
   std::thread dispatcher([&] { result = platform::RunServiceDispatcher(definition); });
   char signal = 0;

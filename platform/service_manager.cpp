@@ -446,7 +446,6 @@ bool ServiceHandle::Delete() {
   bool marked = false;
   if (!ReadOwnRecord(kDelete, true, config, marked)) return false;
   if (marked) return Fail(kErrorServiceMarkedForDelete);
-  ServiceStatus status;
   const bool running =
       IsDriver(config.serviceType) ? std::filesystem::exists(DriverMarker(name_)) : ServiceListens(name_);
   if (running) {
