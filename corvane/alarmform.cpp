@@ -143,7 +143,8 @@ void TAlarmForm::FillAlarmList() {
   button_->move(button_->x(), g.buttonTop);
   client_->resize(kAlarmWindowWidth - kClientLeft, g.height - TitleBar::kHeight);
   setFixedSize(kAlarmWindowWidth, g.height);
-  move(g.left, g.top);
+  // Above a panel at the screen's foot, if there is one.
+  move(OnScreenPosition(*this, QPoint(g.left, g.top)));
   PutOnTop();
 }
 

@@ -217,7 +217,7 @@ void TMainForm::FormCreate() {
   // The stored window mode, place and opacity; created minimized.
   ApplyWindowMode();
   setWindowState(windowState() | Qt::WindowMinimized);
-  move(Param.WindowLeft, Param.WindowTop);
+  PlaceWindow();
   if (ntFamily) {
     const double alpha = 255.0 - std::ceil(static_cast<double>(Param.Alpha) / 100.0 * 255.0);
     setWindowOpacity(std::clamp(alpha, 0.0, 255.0) / 255.0);
@@ -344,9 +344,20 @@ void TMainForm::ArrangeSensors() {
   client_->resize(MainWindowWidth - kClientLeft, std::max(clientHeight, 0));
   title_->setGeometry(0, 0, MainWindowWidth, TitleBar::kHeight);
   setFixedSize(MainWindowWidth, layout.windowHeight);
+  PlaceWindow();
   UpdateSensorLabels();
   repaint();
   if (wasMinimized) setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void TMainForm::PlaceWindow() {
+  // Where the settings put it, or where the user has since moved it; shown
+  // inside the screen's free area, which the stored place does not follow.
+  const bool movedByUser = shownPos_.has_value() && pos() != *shownPos_;
+  const QPoint wanted = movedByUser ? pos() : QPoint(Param.WindowLeft, Param.WindowTop);
+  const QPoint shown = OnScreenPosition(*this, wanted);
+  move(shown);
+  shownPos_ = shown;
 }
 
 void TMainForm::ApplyIntervals() {
@@ -408,6 +419,9 @@ void TMainForm::TrayPresenceChanged(bool available, bool newOwner) {
 
 void TMainForm::Timer1Timer() {
   CheckTrayPresence();
+  // Only a move by the user is stored: a place kept inside the screen is not.
+  if (shownPos_.has_value() && pos() == *shownPos_) return;
+  shownPos_ = pos();
   if (Param.WindowLeft != x() || Param.WindowTop != y()) {
     Param.WindowLeft = x();
     Param.WindowTop = y();

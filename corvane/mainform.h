@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -115,6 +116,8 @@ class TMainForm : public QWidget, public MainWindowLink {
   void CreateTray();
   void FormCreate();
   void ApplyWindowMode();
+  // Moves the window to its place, kept inside the screen's free area.
+  void PlaceWindow();
   bool FormCloseQuery();
   void FormClose();
   void RestoreWindow();
@@ -164,6 +167,8 @@ class TMainForm : public QWidget, public MainWindowLink {
   QTimer* timer4_ = nullptr;
 
   bool closed_ = false;
+  // Where the window was last put by the program (a move elsewhere is the user's).
+  std::optional<QPoint> shownPos_;
   // A service command is running (its waits let the menu be used meanwhile).
   bool serviceBusy_ = false;
 };

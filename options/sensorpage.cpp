@@ -43,7 +43,7 @@ SpinPair* AddSpin(QWidget* parent, int x, int y) {
 }
 
 QComboBox* AddList(QWidget* parent, int x, int y, int width) {
-  auto* box = new QComboBox(parent);
+  auto* box = new ElidingComboBox(parent);
   box->setGeometry(x, y, width, 21);
   return box;
 }

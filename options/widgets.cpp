@@ -1,10 +1,15 @@
 #include "options/widgets.h"
 
+#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -93,6 +98,48 @@ void SpinPair::resizeEvent(QResizeEvent*) {
   const int half = height() / 2;
   up_->setGeometry(0, 0, width(), half);
   down_->setGeometry(0, half, width(), height() - half);
+}
+
+ElidingComboBox::ElidingComboBox(QWidget* parent) : QComboBox(parent) {
+  connect(this, &QComboBox::currentTextChanged, this, [this] { UpdateTip(); });
+}
+
+QString ElidingComboBox::DisplayedText() const {
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+  return fontMetrics().elidedText(currentText(), Qt::ElideRight, field.width());
+}
+
+void ElidingComboBox::UpdateTip() {
+  setToolTip(DisplayedText() != currentText() ? currentText() : QString());
+}
+
+void ElidingComboBox::resizeEvent(QResizeEvent* event) {
+  QComboBox::resizeEvent(event);
+  UpdateTip();
+}
+
+void ElidingComboBox::showPopup() {
+  // The opened list as wide as its longest entry.
+  int widest = 0;
+  for (int i = 0; i < count(); ++i) widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+  view()->setMinimumWidth(widest + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) +
+                          16);
+  QComboBox::showPopup();
+}
+
+void ElidingComboBox::paintEvent(QPaintEvent* event) {
+  if (isEditable()) {
+    QComboBox::paintEvent(event);
+    return;
+  }
+  QStylePainter p(this);
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  p.drawComplexControl(QStyle::CC_ComboBox, opt);
+  opt.currentText = DisplayedText();
+  p.drawControl(QStyle::CE_ComboBoxLabel, opt);
 }
 
 ColorSwatch::ColorSwatch(QWidget* parent) : QLabel(parent) {

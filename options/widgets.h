@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -51,6 +52,24 @@ class SpinPair : public QWidget {
  private:
   QToolButton* up_ = nullptr;
   QToolButton* down_ = nullptr;
+};
+
+// A drop-down list that shows a text too long for it cut with an ellipsis,
+// the whole text in its tooltip and in the opened list.
+class ElidingComboBox : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit ElidingComboBox(QWidget* parent);
+  // The current text as the box shows it.
+  QString DisplayedText() const;
+  void showPopup() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void UpdateTip();
 };
 
 // A colour swatch with a hand cursor that reports clicks, and Space as one.

@@ -6,10 +6,12 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -27,6 +29,7 @@
 #include "corvane/trayicon.h"
 #include "hardware/fancontrol.h"
 #include "hardware/portio.h"
+#include "look/desktop.h"
 #include "look/form_look.h"
 #include "options/optionsform.h"
 #include "settings/param.h"
@@ -58,6 +61,42 @@ TEST_F(WindowTest, Timer1SavesThePositionOnlyAfterAMove) {
   std::remove(SettingsFile().c_str());
   m.Timer1Timer();
   EXPECT_FALSE(FileExists(SettingsFile()));
+}
+
+TEST(KeepInsideTest, AWindowIsMovedIntoTheAreaAsFarAsItFits) {
+  const QRect area(0, 0, 1024, 740);  // a panel takes the screen's foot
+  struct Case {
+    QRect window;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {{100, 100, 170, 394}, {100, 100}},  // inside: unchanged
+      {{814, 268, 170, 570}, {814, 170}},  // runs under the panel: lifted
+      {{1000, -20, 170, 100}, {854, 0}},   // off the right and the top
+      {{-50, 300, 170, 100}, {0, 300}},    // off the left
+      {{200, 500, 170, 900}, {200, 0}},    // taller than the area: its top shows
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeepInside(area, c.window), c.expected) << c.window.y();
+}
+
+TEST_F(WindowTest, TheWindowIsShownInsideTheScreenWhileTheStoredPlaceIsKept) {
+  TestMode = true;  // every row and two disks: a tall window
+  UseBoard(kTestBoard);
+  Start();
+  TMainForm& m = *windows_.main;
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+  Param.WindowTop = free.bottom() - 100;
+  Param.WindowLeft = free.right() - 50;
+  m.ArrangeSensors();
+  EXPECT_TRUE(free.contains(m.geometry())) << m.y() << " " << m.height();
+  m.Timer1Timer();
+  EXPECT_EQ(Param.WindowTop, free.bottom() - 100) << "the stored place stays";
+  EXPECT_FALSE(FileExists(SettingsFile()));
+  // A move by the user is stored as it is.
+  m.move(m.x() - 10, m.y());
+  m.Timer1Timer();
+  EXPECT_EQ(Param.WindowLeft, m.x());
+  EXPECT_TRUE(FileExists(SettingsFile()));
 }
 
 TEST_F(WindowTest, NoControlOverlapsInTheMonitorsWindows) {

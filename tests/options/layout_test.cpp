@@ -7,7 +7,10 @@
 #include <QGroupBox>
 #include <QTreeWidget>
 
+#include <nlohmann/json.hpp>
+
 #include "options/f2p.h"
+#include "options/widgets.h"
 #include "settings/switches.h"
 #include "tests/options/options_fixture.h"
 #include "tests/support/layout_check.h"
@@ -36,6 +39,30 @@ TEST_F(OptionsLayoutTest, NoControlOverlapsOnAnyPage) {
   warning.show();
   QApplication::processEvents();
   EXPECT_THAT(LayoutFaults(warning), IsEmpty()) << "fan-control warning";
+}
+
+TEST_F(OptionsLayoutTest, ALongDiskModelIsShortenedWithTheWholeInItsTooltip) {
+  // An ATA model fills all 40 characters.
+  const std::string model = "WDC WD4003FZEX-00Z4SA0 BLACK 4TB EDITION";
+  nlohmann::json board = nlohmann::json::parse(kTestBoard);
+  board["disks"] = nlohmann::json::array({{{"drive", 0}, {"model", model}, {"temperature", 35}}});
+  UseBoard(board.dump());
+  Start();
+  OpenDialog();
+  Dialog().Tree()->expandAll();
+  Click("HD0");
+  auto* list = qobject_cast<ElidingComboBox*>(Dialog().SensorBox());
+  ASSERT_NE(list, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(list->currentText().toStdString(), model);
+  const QString shown = list->DisplayedText();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(model.starts_with(shown.chopped(1).toStdString()));
+  EXPECT_EQ(list->toolTip().toStdString(), model);
+  EXPECT_THAT(LayoutFaults(Dialog()), IsEmpty());
+  // A short model is shown whole, without a tooltip.
+  Click("Cpu");
+  EXPECT_EQ(Dialog().ChipBox()->toolTip(), "");
 }
 
 }  // namespace

@@ -76,9 +76,10 @@ void CheckChildren(const QWidget& parent, std::vector<std::string>& faults) {
       opt.initFrom(combo);
       const QRect field =
           combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+      // A text cut short is whole in the tooltip of a list that shortens it.
       const QString text = combo->currentText();
-      const bool elides = combo->inherits("ElidingComboBox");
-      if (!elides && combo->fontMetrics().horizontalAdvance(text) > field.width()) {
+      const bool shortens = combo->inherits("ElidingComboBox") && combo->toolTip() == text;
+      if (!shortens && combo->fontMetrics().horizontalAdvance(text) > field.width()) {
         faults.push_back(Name(*w) + " cuts \"" + text.toStdString() + "\"");
       }
     }
