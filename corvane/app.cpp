@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyleFactory>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdint>
@@ -101,5 +103,50 @@ void ScheduleHistoryScreenshot(TMainForm& main, const QString& path, int delayMs
         std::fprintf(stderr, "corvane: cannot save the screenshot to %s\n", path.toLocal8Bit().constData());
       }
     });
+  });
+}
+
+namespace {
+
+void SavePicture(const QPixmap& picture, const QString& path) {
+  if (!picture.save(path, "PNG")) {
+    std::fprintf(stderr, "corvane: cannot save the screenshot to %s\n", path.toLocal8Bit().constData());
+  }
+}
+
+}  // namespace
+
+void ScheduleOptionsScreenshot(TMainForm& main, const QString& path, int delayMs) {
+  QTimer::singleShot(delayMs, &main, [&main, path] {
+    main.Settings1Click();
+    QTimer::singleShot(500, &main, [path] {
+      if (OptionsForm != nullptr) SavePicture(OptionsForm->grab(), path);
+    });
+  });
+}
+
+void ScheduleTrayScreenshot(TMainForm& main, const QString& path, int delayMs) {
+  QTimer::singleShot(delayMs, &main, [&main, path] {
+    const QIcon icon = main.TrayIconImage().isNull() ? main.TrayIcon()->icon() : main.TrayIconImage();
+    const qreal ratio = main.devicePixelRatioF();
+    const QList<int> sides = {16, 22, 24, 32, 48};
+    constexpr int kGap = 8;
+    int width = kGap;
+    for (int side : sides) width += side + kGap;
+    const int height = 2 * (48 + 2 * kGap);
+    QPixmap strip(QSize(width, height) * ratio);
+    strip.setDevicePixelRatio(ratio);
+    QPainter p(&strip);
+    p.fillRect(QRect(0, 0, width, height / 2), QColor(40, 40, 40));
+    p.fillRect(QRect(0, height / 2, width, height / 2), QColor(230, 230, 230));
+    for (int row = 0; row < 2; ++row) {
+      int x = kGap;
+      for (int side : sides) {
+        icon.paint(&p, QRect(x, row * (height / 2) + kGap + (48 - side) / 2, side, side));
+        x += side + kGap;
+      }
+    }
+    p.end();
+    SavePicture(strip, path);
   });
 }

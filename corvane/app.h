@@ -45,3 +45,10 @@ void ScheduleScreenshot(TMainForm& main, const QString& path, int delayMs);
 // readings dated as if the timer had brought them, so the picture shows a
 // graph worth looking at a few seconds after start.
 void ScheduleHistoryScreenshot(TMainForm& main, const QString& path, int delayMs, int minutes);
+
+// Saves a PNG picture of the options dialog, opened as "Settings.." does, after delayMs.
+void ScheduleOptionsScreenshot(TMainForm& main, const QString& path, int delayMs);
+
+// Saves a PNG picture of the tray icon as panels of 16, 22, 24, 32 and 48
+// pixels show it, on a dark and on a light strip, at the screen's pixel ratio.
+void ScheduleTrayScreenshot(TMainForm& main, const QString& path, int delayMs);

@@ -37,5 +37,12 @@ int main(int argc, char** argv) {
   if (const char* shot = std::getenv("CORVANE_SCREENSHOT_HISTORY"); shot != nullptr && *shot != '\0') {
     ScheduleHistoryScreenshot(*windows.main, QString::fromLocal8Bit(shot), 3000, 10);
   }
+  // And one of the options dialog and one of the tray icon at the panels' sizes.
+  if (const char* shot = std::getenv("CORVANE_SCREENSHOT_OPTIONS"); shot != nullptr && *shot != '\0') {
+    ScheduleOptionsScreenshot(*windows.main, QString::fromLocal8Bit(shot), 2000);
+  }
+  if (const char* shot = std::getenv("CORVANE_SCREENSHOT_TRAY"); shot != nullptr && *shot != '\0') {
+    ScheduleTrayScreenshot(*windows.main, QString::fromLocal8Bit(shot), 2000);
+  }
   return QApplication::exec();
 }

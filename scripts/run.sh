@@ -44,7 +44,7 @@ fi
 
 shot="$PWD/corvane-window.png"
 history="$PWD/corvane-history.png"
-rm -f "$shot" "$history"
+rm -f "$shot" "$history" corvane-options*.png corvane-tray*.png corvane-window-2x.png
 echo "No display: the monitor runs under Xvfb for a few seconds."
 # The monitor saves its pictures 2.5 s and 3.5 s after start; then SIGTERM closes it as "Exit" does.
 CORVANE_SCREENSHOT="$shot" CORVANE_SCREENSHOT_HISTORY="$history" xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
@@ -56,6 +56,21 @@ CORVANE_SCREENSHOT="$shot" CORVANE_SCREENSHOT_HISTORY="$history" xvfb-run -a -s 
   kill -TERM $pid 2>/dev/null || true
   wait $pid
 ' run "$monitor" "$shot" "$history"
+
+# The options dialog and the tray icon, at the ordinary density and at twice it
+# (the README's pictures), then the main window at twice the density.
+for scale in 1 2; do
+  suffix=""; [ "$scale" = 2 ] && suffix="-2x"
+  main2x=""; [ "$scale" = 2 ] && main2x="$PWD/corvane-window-2x.png"
+  QT_SCALE_FACTOR=$scale CORVANE_SCREENSHOT="$main2x" CORVANE_SCREENSHOT_OPTIONS="$PWD/corvane-options$suffix.png" \
+    CORVANE_SCREENSHOT_TRAY="$PWD/corvane-tray$suffix.png" xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+    "$1" & pid=$!
+    sleep 4
+    kill -TERM $pid 2>/dev/null || true
+    wait $pid
+  ' run "$monitor" || true
+done
+echo "Pictures of the options dialog and the tray icon: $PWD/corvane-options*.png, $PWD/corvane-tray*.png"
 
 if [ -s "$shot" ]; then
   echo "Picture of the main window: $shot"
