@@ -195,8 +195,8 @@ TEST_F(DesktopTest, WindowModesChangeTheStackingOfTheSameWindow) {
     std::uint8_t mode;
     bool above, below;
   };
-  for (const Case& c :
-       {Case{1, true, false}, Case{2, false, false}, Case{0, false, true}, Case{2, false, false}}) {
+  for (const Case& c : {Case{1, true, false}, Case{0, false, true}, Case{1, true, false},
+                        Case{2, false, false}, Case{0, false, true}, Case{2, false, false}}) {
     windows_.options->Open();
     TempParam.WindowMode = c.mode;
     windows_.options->glSpeedButton1Click();
