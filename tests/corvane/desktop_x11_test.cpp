@@ -205,6 +205,9 @@ TEST_F(DesktopTest, WindowModesChangeTheStackingOfTheSameWindow) {
     })) << "mode "
         << int{c.mode};
     EXPECT_EQ(m.winId(), id) << "mode " << int{c.mode} << ": the same native window";
+    // What it asks of any window manager (openbox keeps one layer of its own accord).
+    EXPECT_EQ(m.windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.above) << "mode " << int{c.mode};
+    EXPECT_EQ(m.windowFlags().testFlag(Qt::WindowStaysOnBottomHint), c.below) << "mode " << int{c.mode};
     // What the window manager does with it: an ordinary window raised over it
     // stays below it, or one it is raised over stays above it.
     if (c.above) {
