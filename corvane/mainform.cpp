@@ -216,7 +216,7 @@ void TMainForm::FormCreate() {
   LoadMonitorSettings();
   // The stored window mode, place and opacity; created minimized.
   ApplyWindowMode();
-  setWindowState(windowState() | Qt::WindowMinimized);
+  MarkMinimized(*this);
   PlaceWindow();
   if (ntFamily) {
     const double alpha = 255.0 - std::ceil(static_cast<double>(Param.Alpha) / 100.0 * 255.0);
@@ -347,7 +347,7 @@ void TMainForm::ArrangeSensors() {
   PlaceWindow();
   UpdateSensorLabels();
   repaint();
-  if (wasMinimized) setWindowState(windowState() | Qt::WindowMinimized);
+  if (wasMinimized) MarkMinimized(*this);
 }
 
 void TMainForm::PlaceWindow() {

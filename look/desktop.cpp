@@ -154,8 +154,17 @@ WindowHandle FindTopLevelWindow(std::string_view className, std::string_view tit
 }
 
 WindowHandle GetParentWindow(QWidget& window) {
-  window.winId();
+  // Read from the widget, without creating its native window: one made now
+  // would be made at the default size, before the window's own is set.
   return window.property(kParentProperty).value<qulonglong>();
+}
+
+void MarkMinimized(QWidget& window) {
+  if (window.testAttribute(Qt::WA_WState_Created)) {
+    window.setWindowState(window.windowState() | Qt::WindowMinimized);
+  } else {
+    window.overrideWindowState(window.windowState() | Qt::WindowMinimized);
+  }
 }
 
 void SetParentWindow(QWidget& window, WindowHandle parent) {

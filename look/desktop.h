@@ -25,8 +25,14 @@ extern WindowHandle ProgmanWindow;
 // program manager exists while the desktop has a screen.
 WindowHandle FindTopLevelWindow(std::string_view className, std::string_view title);
 
-// The parent of a top-level widget's native window (creating it when needed).
+// The parent of a top-level widget's native window.
 WindowHandle GetParentWindow(QWidget& window);
+
+// Adds the minimized state to a top-level widget. One whose native window is
+// not made yet only records it for its first showing: made now, the native
+// window would take the default size, and the X11 platform maps a window as
+// soon as its minimized state is taken off, before its own size is set.
+void MarkMinimized(QWidget& window);
 
 // Makes parent the window's parent: kProgmanWindow puts it on the desktop
 // below all others, kNoWindow makes it a free top-level window again.

@@ -302,7 +302,8 @@ void TOptionsForm::ApplyWindowMode() {
   // same native window.
   QWidget& window = main_.Window();
   SetParentWindow(window, SavedParent);
-  if (Param.WindowMode == 2) ChangeWindowFlag(window, Qt::WindowStaysOnTopHint, false);
+  // On the desktop it is below every window, so not above them as well.
+  if (Param.WindowMode != 1) ChangeWindowFlag(window, Qt::WindowStaysOnTopHint, false);
   if (Param.WindowMode == 1) ChangeWindowFlag(window, Qt::WindowStaysOnTopHint, true);
   // The frame is drawn by the window itself: drawing it anew re-applies it.
   window.update();

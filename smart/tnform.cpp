@@ -63,7 +63,7 @@ QFrame* Rule(QWidget* parent, int left, int top, int width) {
 
 Tnform::Tnform(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
-  setWindowTitle("Corvane");
+  setWindowTitle("Corvane Disk Service");
   setModal(true);
   setFixedSize(kWidth, kHeight);
   QPalette palette = this->palette();

@@ -195,8 +195,8 @@ TEST_F(DesktopTest, WindowModesChangeTheStackingOfTheSameWindow) {
     std::uint8_t mode;
     bool above, below;
   };
-  for (const Case& c :
-       {Case{1, true, false}, Case{2, false, false}, Case{0, false, true}, Case{2, false, false}}) {
+  for (const Case& c : {Case{1, true, false}, Case{0, false, true}, Case{1, true, false},
+                        Case{2, false, false}, Case{0, false, true}, Case{2, false, false}}) {
     windows_.options->Open();
     TempParam.WindowMode = c.mode;
     windows_.options->glSpeedButton1Click();
@@ -205,6 +205,9 @@ TEST_F(DesktopTest, WindowModesChangeTheStackingOfTheSameWindow) {
     })) << "mode "
         << int{c.mode};
     EXPECT_EQ(m.winId(), id) << "mode " << int{c.mode} << ": the same native window";
+    // What it asks of any window manager (openbox keeps one layer of its own accord).
+    EXPECT_EQ(m.windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.above) << "mode " << int{c.mode};
+    EXPECT_EQ(m.windowFlags().testFlag(Qt::WindowStaysOnBottomHint), c.below) << "mode " << int{c.mode};
     // What the window manager does with it: an ordinary window raised over it
     // stays below it, or one it is raised over stays above it.
     if (c.above) {

@@ -35,7 +35,7 @@ class TnformTest : public TempRootTest {
 
 TEST_F(TnformTest, SixLinesACheckBoxAndOk) {
   Tnform f;
-  EXPECT_EQ(f.windowTitle(), "Corvane");
+  EXPECT_EQ(f.windowTitle(), "Corvane Disk Service") << "says what it is, unlike the main window";
   EXPECT_EQ(f.size(), QSize(457, 170));
   EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_FALSE(f.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint));
