@@ -3,15 +3,13 @@
 // full speed all the same. The emulated board appends every port write to a
 // trace file, so the test sees the chip's registers after the process ended.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,10 +25,9 @@
 #include "settings/installdir.h"
 #include "settings/param.h"
 #include "settings/settingsfile.h"
+#include "tests/support/child_process.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/temp_root.h"
-
-extern char** environ;
 
 namespace {
 
@@ -62,7 +59,7 @@ std::map<int, int> Bank0Registers(const std::string& traceFile) {
 struct ProgramRun {
   int sig = 0;
   TempDir dir;
-  pid_t pid = -1;
+  std::unique_ptr<ChildProcess> process;
   int status = -1;
   std::string Trace() const { return dir.File("trace.txt"); }
   std::string Err() const { return ReadFileText(dir.File("err.txt")); }
@@ -102,38 +99,14 @@ class FanRestoreProcessTest : public TempRootTest {
   static std::string Board() { return std::string(CORVANE_BOARDS_DIR) + "/w83627hf.json"; }
 
   // Starts the program in the run's folder (its install directory), output to
-  // out.txt and err.txt, the exit signals at their defaults.
+  // out.txt and err.txt.
   void Start(ProgramRun& run, const std::vector<std::string>& argv) {
     WriteSettings(run.dir.path());
     std::vector<std::string> env = {"PATH=/usr/bin:/bin",       "CORVANE_ROOT=" + root_.path(),
                                     "CORVANE_BOARD=" + Board(), "CORVANE_BOARD_TRACE=" + run.Trace(),
                                     "HOME=" + run.dir.path(),   "QT_QPA_PLATFORM=offscreen"};
-    std::vector<char*> envp, args;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argCopy = argv;
-    for (std::string& a : argCopy) args.push_back(a.data());
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, run.dir.path().c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    for (int sig : kSignals) sigaddset(&defaults, sig);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    const int rc = posix_spawn(&run.pid, args[0], &actions, &attr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    ASSERT_EQ(rc, 0) << argv[0];
+    run.process =
+        std::make_unique<ChildProcess>(argv, env, run.dir.path(), OwnEnvironment("out.txt", "err.txt"));
   }
 
   // Waits until fan control has slowed both fans.
@@ -149,18 +122,6 @@ class FanRestoreProcessTest : public TempRootTest {
     return false;
   }
 
-  // Waits for the end of the process; kills it when it outlives a minute.
-  static void WaitForEnd(ProgramRun& run) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < deadline) {
-      if (waitpid(run.pid, &run.status, WNOHANG) == run.pid) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(run.pid, SIGKILL);
-    waitpid(run.pid, &run.status, 0);
-    run.status = -1;
-  }
-
   // One run per exit signal, all at once; the lock is taken once every fan is slow.
   void SignalUnderHeldLock(const std::vector<std::string>& argv, bool endsBySignal) {
     ProgramRun runs[std::size(kSignals)];
@@ -171,8 +132,8 @@ class FanRestoreProcessTest : public TempRootTest {
     for (ProgramRun& run : runs) EXPECT_TRUE(WaitForSlowFans(run)) << run.Err();
     LockHolder holder(BusLockFile(kIsaMutexName));
     ASSERT_TRUE(holder.held());
-    for (ProgramRun& run : runs) kill(run.pid, run.sig);
-    for (ProgramRun& run : runs) WaitForEnd(run);
+    for (ProgramRun& run : runs) run.process->Signal(run.sig);
+    for (ProgramRun& run : runs) run.status = run.process->Wait(60000);
     for (const ProgramRun& run : runs) {
       const std::string what = argv[0] + " on signal " + std::to_string(run.sig);
       ASSERT_NE(run.status, -1) << what << " did not end";
