@@ -23,6 +23,12 @@ int main(int argc, char** argv) {
   // From the start: a signal that comes while the start-up runs (fan control
   // may already have slowed a fan) is held until the window watches for it.
   InstallExitSignalHandlers();
+  // On X11 the toolkit hands a repaint to the server through shared memory and
+  // must then wait for the server (a round trip, waking both of its threads)
+  // before it paints that area again; the monitor repaints a few small rows
+  // every few seconds, which the socket carries for less. Set by the user, the
+  // variable is left as it is.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   QApplication app(argc, argv);
   emulator::InstallBackendsFromEnvironment();
   InitMonitorApplication(app);

@@ -197,6 +197,10 @@ void TMainForm::CreateTray() {
   connect(timer2_, &QTimer::timeout, this, &TMainForm::Timer2Timer);
   connect(timer3_, &QTimer::timeout, this, &TMainForm::Timer3Timer);
   connect(timer4_, &QTimer::timeout, this, &TMainForm::Timer4Timer);
+  // The periodic timers run whole seconds: on the whole-second timer type they
+  // all fall due on the same instants, so a sensor or disk tick shares the
+  // wake-up of the position tick instead of waking the process by itself.
+  for (QTimer* t : {timer1_, timer2_, timer3_}) t->setTimerType(Qt::VeryCoarseTimer);
   timer1_->setInterval(kTimer1Ms);
   timer4_->setInterval(kTimer4Ms);
   timer1_->start();

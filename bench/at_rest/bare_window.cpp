@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
   int ticks = 0;
   QObject::connect(&position, &QTimer::timeout, [&ticks] { ++ticks; });
   QObject::connect(&sensor, &QTimer::timeout, [&ticks] { ++ticks; });
+  // The same whole-second timer type as the monitor's periodic timers, so
+  // the two ticks share their wake-ups there as here.
+  position.setTimerType(Qt::VeryCoarseTimer);
+  sensor.setTimerType(Qt::VeryCoarseTimer);
   position.start(1000);
   sensor.start(5000);
   return QApplication::exec();

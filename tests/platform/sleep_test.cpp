@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
+
+#include "platform/wake_lateness.h"
 
 namespace {
 
@@ -43,6 +46,33 @@ TEST(SleepTest, PreciseSleepLowersTheThreadsTimerSlack) {
     platform::SleepMsPrecise(1);
     EXPECT_EQ(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), 1);
   }).join();
+}
+
+// The lead follows the wake-ups' lateness and stays within its bounds: a
+// steady lateness is learnt, early wake-ups (negative lateness) ask for no
+// lead, and a burst far beyond the bound neither leads by more than the bound
+// nor keeps leading long once the wake-ups are prompt again.
+TEST(SleepTest, WakeLeadFollowsTheLatenessWithinItsBounds) {
+  using platform::WakeLateness;
+  struct Case {
+    const char* what;
+    std::int64_t first, firstCount, then, thenCount;
+    std::int64_t low, high;  // where the lead ends
+  };
+  const Case cases[] = {
+      {"steady 60 us", 60'000, 100, 60'000, 0, 55'000, 60'000},
+      {"early wake-ups", -30'000, 100, -30'000, 0, 0, 0},
+      {"burst of 5 ms", 5'000'000, 100, 5'000'000, 0, WakeLateness::kMaxLeadNs * 9 / 10,
+       WakeLateness::kMaxLeadNs},
+      {"burst, then prompt", 5'000'000, 100, 10'000, 40, 10'000, 15'000},
+  };
+  for (const Case& c : cases) {
+    WakeLateness lateness;
+    for (int i = 0; i < c.firstCount; ++i) lateness.Add(c.first);
+    for (int i = 0; i < c.thenCount; ++i) lateness.Add(c.then);
+    EXPECT_GE(lateness.LeadNs(), c.low) << c.what;
+    EXPECT_LE(lateness.LeadNs(), c.high) << c.what;
+  }
 }
 
 }  // namespace
