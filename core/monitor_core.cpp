@@ -1,5 +1,7 @@
 #include "core/monitor_core.h"
 
+#include <utility>
+
 #include "hardware/detect.h"
 #include "hardware/fancontrol.h"
 #include "hardware/kernel_route.h"
@@ -11,6 +13,7 @@
 #include "settings/param.h"
 #include "settings/settingsfile.h"
 #include "settings/switches.h"
+#include "smart/service_start.h"
 #include "smart/smart_access.h"
 
 platform::OsVersionInfo OsVersion;
@@ -31,9 +34,9 @@ void LoadMonitorSettings() {
 
 namespace {
 
-bool StartSmart() {
-  LogWrite("Start SMART init");
-  if (!InitSmart(InstallDir)) return false;
+// The scan, once a route was chosen.
+bool ScanAfterInit(bool route) {
+  if (!route) return false;
   LogWrite("SMART init successful");
   ScanDisks();
   return true;
@@ -51,10 +54,17 @@ void ApplyTestMode() {
 
 }  // namespace
 
-MonitorStart StartMonitorHardware() {
+MonitorStart StartMonitorHardware(std::function<void()> disksArrived) {
   MonitorStart started;
   CreateBusMutexes();
-  started.smart = StartSmart();
+  LogWrite("Start SMART init");
+  if (disksArrived) {
+    const SmartStartStep step = BeginSmartStart(InstallDir, std::move(disksArrived));
+    started.disksPending = step == SmartStartStep::kAsking;
+    if (!started.disksPending) started.smart = ScanAfterInit(step == SmartStartStep::kRoute);
+  } else {
+    started.smart = ScanAfterInit(InitSmart(InstallDir));
+  }
   started.ports = InitPortAccess();
   // Without the ports the kernel's hwmon devices still give their chips.
   DetectChips(started.ports);
@@ -64,8 +74,18 @@ MonitorStart StartMonitorHardware() {
   LoadSettings();
   ClearAlarmLatches();
   if (TestMode) ApplyTestMode();
-  LogClose();
+  // The trace stays open for the service's answers.
+  if (!started.disksPending) LogClose();
   return started;
+}
+
+std::optional<bool> FinishMonitorDisks() {
+  const std::optional<bool> route = FinishSmartStart();
+  if (!route) return std::nullopt;
+  const bool smart = ScanAfterInit(*route);
+  if (TestMode) DiskList.DiskCount = 2;
+  LogClose();
+  return smart;
 }
 
 MonitorStart StartMonitor() {
@@ -75,6 +95,8 @@ MonitorStart StartMonitor() {
 
 void StopMonitor() {
   CloseSmart();
+  // A start-up that ended before its disks came leaves the trace open.
+  LogClose();
   RestoreFans();
   CloseBusMutexes();
 }

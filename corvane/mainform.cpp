@@ -37,6 +37,7 @@
 #include "settings/param.h"
 #include "settings/settingsfile.h"
 #include "smart/service_refresh.h"
+#include "smart/service_start.h"
 #include "smart/smart_access.h"
 
 namespace {
@@ -113,6 +114,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 
 TMainForm::~TMainForm() {
   // No worker may post to this window once it is gone.
+  DropSmartStart();
   DropServiceRefresh();
   SetUpdateCycleDisplayHook(nullptr);
   delete HistoryForm;
@@ -234,7 +236,12 @@ void TMainForm::FormCreate() {
     ShowTray();
     if (AlarmShown && AlarmForm != nullptr) AlarmForm->FillAlarmList();
   });
-  StartMonitorHardware();
+  // The disks that must be asked of the SMART service come later, when it has
+  // answered: the window does not wait for it.
+  StartMonitorHardware([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { DisksArrived(); }, Qt::QueuedConnection);
+  });
   // The rows, the tray icon, then the timers.
   ArrangeSensors();
   ShowTray();
@@ -242,16 +249,30 @@ void TMainForm::FormCreate() {
   trayWasAvailable_ = TrayAvailable();
   ApplyIntervals();
   timer2_->start();
+  StartDiskTimer();
+  if (Param.StartMinimized == 0) timer4_->start();
+  SetDefaultItem(Param.StartMinimized == 0 ? minimize_ : restore_);
+  // Without a notification area a window that starts minimized waits on the taskbar.
+  if (Param.StartMinimized != 0 && !TrayAvailable()) showMinimized();
+}
+
+void TMainForm::StartDiskTimer() {
   bool diskShown = false;
   for (int k = 0; k < static_cast<int>(kDiskSlotCount); ++k) {
     if (Param.Slots[kSlotHd0 + static_cast<std::size_t>(k)].Shown == 1 && DiskList.DiskCount > k)
       diskShown = true;
   }
   if (diskShown) timer3_->start();
-  if (Param.StartMinimized == 0) timer4_->start();
-  SetDefaultItem(Param.StartMinimized == 0 ? minimize_ : restore_);
-  // Without a notification area a window that starts minimized waits on the taskbar.
-  if (Param.StartMinimized != 0 && !TrayAvailable()) showMinimized();
+}
+
+void TMainForm::DisksArrived() {
+  if (closed_) return;
+  // The notice or an error box may come first, as at a start that waited.
+  if (!FinishMonitorDisks() || closed_) return;
+  ArrangeSensors();
+  ShowTray();
+  StartDiskTimer();
+  if (AlarmShown && AlarmForm != nullptr) AlarmForm->FillAlarmList();
 }
 
 void TMainForm::ApplyWindowMode() {
@@ -438,6 +459,10 @@ void TMainForm::Timer2Timer() {
 }
 
 void TMainForm::Timer3Timer() {
+  RenewDisks();
+}
+
+void TMainForm::RenewDisks() {
   if (DiskList.DiskCount > 0 && SmartRoute == SmartRouteKind::kService) {
     // The service may take a second or more: the window goes on meanwhile and
     // shows the rows when the reply is in. A tick while one is out skips.
@@ -582,6 +607,12 @@ void TMainForm::FormClose() {
     AlarmForm->FreeAlarmLabels();
   }
   if (HistoryForm != nullptr) HistoryForm->close();
+  // A start-up still asking the service is waited for (up to a few seconds)
+  // out of sight.
+  if (SmartStartInFlight()) {
+    hide();
+    if (tray_ != nullptr) tray_->hide();
+  }
   StopMonitor();
 }
 

@@ -46,6 +46,7 @@ class TMainForm : public QWidget, public MainWindowLink {
   void ArrangeSensors() override;
   void ShowTray() override;
   void ApplyIntervals() override;
+  void RenewDisks() override;
 
   void UpdateSensorLabels();
   void DrawTrayIcon(const std::string& text, int size, int x, int y);
@@ -59,6 +60,10 @@ class TMainForm : public QWidget, public MainWindowLink {
   void Timer4Timer();
   // The reply of the disk refresh that Timer3Timer sent to the service has arrived.
   void ServiceRefreshArrived();
+  // The SMART service has answered the start-up's status query and scan: the
+  // disk rows, the disk timer, and the notice or error box a start that
+  // waited would have given.
+  void DisksArrived();
 
   // Menu handlers.
   void N11Click();
@@ -127,6 +132,8 @@ class TMainForm : public QWidget, public MainWindowLink {
   void TrayPresenceChanged(bool available, bool newOwner);
   bool IsMinimizedToTray() const;
   void ShowDiskRows();
+  // The disk timer runs while a shown disk row has a disk.
+  void StartDiskTimer();
 
   TitleBar* title_ = nullptr;
   QWidget* client_ = nullptr;

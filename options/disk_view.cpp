@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "smart/disklist.h"
-#include "smart/smart_access.h"
 
 int OptionsDiskCount() {
   return std::min<int>(DiskList.DiskCount, static_cast<int>(kMaxDisks));
@@ -13,8 +12,4 @@ std::string OptionsDiskModel(int position) {
   // A disk slot's Chip comes from settings.dat and may name any position.
   if (position < 0 || position >= static_cast<int>(kMaxDisks)) return {};
   return DiskList.DiskModel[static_cast<std::size_t>(position)].Text();
-}
-
-void OptionsRefreshDisks() {
-  RefreshDisks();
 }

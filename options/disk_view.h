@@ -2,8 +2,7 @@
 
 #include <string>
 
-// What the options dialog needs of the disks: how many were found, the model
-// text at a position, and one refresh of their temperatures.
+// What the options dialog needs of the disks: how many were found and the
+// model text at a position.
 int OptionsDiskCount();
 std::string OptionsDiskModel(int position);
-void OptionsRefreshDisks();

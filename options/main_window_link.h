@@ -15,6 +15,10 @@ class MainWindowLink {
   virtual void ShowTray() = 0;
   // The sensor and disk timers take Param's intervals.
   virtual void ApplyIntervals() = 0;
+  // Renews the disks' temperatures with Param's corrections, as the disk timer
+  // does: the rows change at once, or, through the SMART service, when its
+  // answer comes.
+  virtual void RenewDisks() = 0;
 
  protected:
   ~MainWindowLink() = default;

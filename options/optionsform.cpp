@@ -287,7 +287,7 @@ void TOptionsForm::glSpeedButton1Click() {
   // The new settings in force and saved; disks, sensors and tray renewed.
   CopyFromTempParam();
   SaveSettings();
-  OptionsRefreshDisks();
+  main_.RenewDisks();
   UpdateCycle();
   main_.ArrangeSensors();
   main_.ShowTray();
@@ -327,7 +327,7 @@ void TOptionsForm::glSpeedButton2Click() {
 void TOptionsForm::glSpeedButton3Click() {
   ResetDefaults();
   SetMainOpacity(Param.Alpha);
-  OptionsRefreshDisks();
+  main_.RenewDisks();
   UpdateCycle();
   main_.ArrangeSensors();
   hide();

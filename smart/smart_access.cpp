@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/device.h"
@@ -20,6 +21,7 @@
 #include "settings/param.h"
 #include "smart/service_notice.h"
 #include "smart/service_refresh.h"
+#include "smart/service_start.h"
 #include "smartcmd/identify.h"
 #include "smartcmd/smart_command.h"
 
@@ -176,24 +178,35 @@ bool InitKernelRoute(bool giveNotice) {
   return true;
 }
 
-bool InitServiceRoute() {
-  platform::ServiceManager scm;
-  if (!scm.Open(platform::kScManagerConnect)) return InitKernelRoute(false);
-  LogWrite("Connect SCM OK");
-  platform::ServiceHandle service = scm.OpenService(kSmartServiceName, kServiceAccess);
-  scm.Close();
-  if (!service.IsOpen()) {
-    LogWrite("No service detected. SVC name=(corvanesvc)");
-    return InitKernelRoute(true);
-  }
+// The service's status: asked on any thread, the last error carried back.
+ServiceStatusReply AskServiceStatus(platform::ServiceHandle& service) {
+  ServiceStatusReply reply;
   platform::ServiceStatus status;
-  if (!service.QueryStatus(status)) {
+  reply.answered = service.QueryStatus(status);
+  reply.error = reply.answered ? platform::kErrorSuccess : platform::GetLastError();
+  reply.state = status.dwCurrentState;
+  return reply;
+}
+
+// The service's scan: asked on any thread, the last error carried back.
+ServiceScanReply AskServiceScan(platform::ServiceHandle service) {
+  ServiceScanReply reply;
+  platform::ServiceStatus status;
+  service.SetTimeoutMs(kScanTimeoutMs);
+  reply.answered = service.Control(kSmartServiceScan, status, &reply.answer);
+  reply.error = reply.answered ? platform::kErrorSuccess : platform::GetLastError();
+  return reply;
+}
+
+// The route by the service's status: kept while it runs, else the kernel's.
+bool TakeServiceStatus(platform::ServiceHandle service, const ServiceStatusReply& status) {
+  if (!status.answered) {
     LogWrite("Error QueryServiceStatus");
     service.Close();
     // A service that did not answer in time is there: no notice to install it.
-    return InitKernelRoute(platform::GetLastError() != platform::kErrorServiceRequestTimeout);
+    return InitKernelRoute(status.error != platform::kErrorServiceRequestTimeout);
   }
-  if (status.dwCurrentState != platform::kServiceRunning) {
+  if (status.state != platform::kServiceRunning) {
     LogWrite("Error Service not running");
     service.Close();
     return InitKernelRoute(true);
@@ -204,28 +217,101 @@ bool InitServiceRoute() {
   return true;
 }
 
-}  // namespace
+// The scan's answer into DiskList, or its error box.
+bool TakeServiceScan(const ServiceScanReply& scan) {
+  if (!scan.answered) {
+    platform::ShowMessageBox(kApplicationTitle, std::to_string(scan.error), platform::MessageBoxIcon::kNone);
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (!ServiceAnswer(scan.answer, kSysDataScanLength, bytes)) return false;
+  ApplyServiceRecord(bytes);
+  return true;
+}
 
-bool InitSmart(const std::string& installDir) {
+// The service opened for the status query; false with the route chosen
+// (`route`, InitSmart's result) when it cannot be asked.
+bool OpenServiceRoute(platform::ServiceHandle& service, bool& route) {
+  platform::ServiceManager scm;
+  if (!scm.Open(platform::kScManagerConnect)) {
+    route = InitKernelRoute(false);
+    return false;
+  }
+  LogWrite("Connect SCM OK");
+  service = scm.OpenService(kSmartServiceName, kServiceAccess);
+  scm.Close();
+  if (!service.IsOpen()) {
+    LogWrite("No service detected. SVC name=(corvanesvc)");
+    route = InitKernelRoute(true);
+    return false;
+  }
+  return true;
+}
+
+// InitSmart up to the service's status query: true with the service opened
+// when it is to be asked, else false with InitSmart's result in `route`.
+bool InitSmartUntilService(const std::string& installDir, platform::ServiceHandle& service, bool& route) {
   CloseSmart();
   SmartRoute = SmartRouteKind::kNone;
   Kept().installDir = installDir;
+  route = false;
 
   platform::OsVersionInfo version;
   version.dwOSVersionInfoSize = sizeof version;
   platform::GetOsVersion(version);
-  if (version.dwPlatformId != platform::kPlatformWin32Nt) return InitDriverRoute();
+  if (version.dwPlatformId != platform::kPlatformWin32Nt) {
+    route = InitDriverRoute();
+    return false;
+  }
 
   platform::DeviceHandle first;
   if (first.Open(platform::PhysicalDriveName(0))) {
     LogWrite("Direct access allowed");
     first.Close();
     SmartRoute = SmartRouteKind::kDirect;
-    return true;
+    route = true;
+    return false;
   }
   LogWrite("No direct access to disk");
   if (platform::GetLastError() != platform::kErrorAccessDenied) return false;
-  return InitServiceRoute();
+  return OpenServiceRoute(service, route);
+}
+
+// A scan the start-up's exchange has already asked of the service, for the
+// next ScanDisks to take.
+std::optional<ServiceScanReply>& HeldScan() {
+  static std::optional<ServiceScanReply> held;
+  return held;
+}
+
+}  // namespace
+
+bool InitSmart(const std::string& installDir) {
+  platform::ServiceHandle service;
+  bool route = false;
+  if (!InitSmartUntilService(installDir, service, route)) return route;
+  const ServiceStatusReply status = AskServiceStatus(service);
+  return TakeServiceStatus(std::move(service), status);
+}
+
+std::function<ServiceStartReply()> BeginInitSmart(const std::string& installDir, bool& route) {
+  platform::ServiceHandle service;
+  if (!InitSmartUntilService(installDir, service, route)) return {};
+  return [service]() mutable {
+    ServiceStartReply reply;
+    reply.status = AskServiceStatus(service);
+    if (reply.status.answered && reply.status.state == platform::kServiceRunning) {
+      reply.scan = AskServiceScan(service);
+    }
+    reply.service = std::move(service);
+    return reply;
+  };
+}
+
+bool ApplyServiceStart(ServiceStartReply reply) {
+  const bool route = TakeServiceStatus(std::move(reply.service), reply.status);
+  if (SmartRoute == SmartRouteKind::kService) HeldScan() = std::move(reply.scan);
+  return route;
 }
 
 bool ScanDisks() {
@@ -246,17 +332,10 @@ bool ScanDisks() {
       }
       break;
     case SmartRouteKind::kService: {
-      platform::ServiceStatus status;
-      std::vector<std::uint8_t> answer;
-      kept.service.SetTimeoutMs(kScanTimeoutMs);
-      if (!kept.service.Control(kSmartServiceScan, status, &answer)) {
-        platform::ShowMessageBox(kApplicationTitle, std::to_string(platform::GetLastError()),
-                                 platform::MessageBoxIcon::kNone);
-        return false;
-      }
-      std::vector<std::uint8_t> bytes;
-      result = ServiceAnswer(answer, kSysDataScanLength, bytes);
-      if (result) ApplyServiceRecord(bytes);
+      // The start-up's exchange may have asked already: its answer is taken once.
+      std::optional<ServiceScanReply> scan = std::move(HeldScan());
+      HeldScan().reset();
+      result = TakeServiceScan(scan ? *scan : AskServiceScan(kept.service));
       break;
     }
     case SmartRouteKind::kDirect:
@@ -334,8 +413,10 @@ bool RefreshDisks() {
 }
 
 void CloseSmart() {
-  // A refresh out on another thread ends before the handle it was given goes.
+  // A start-up or refresh out on another thread ends before the handle it was given goes.
+  DropSmartStart();
   DropServiceRefresh();
+  HeldScan().reset();
   SmartHandles& kept = Kept();
   kept.service.Close();
   kept.driver.Close();

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/service_manager.h"
+#include "platform/winerror.h"
 #include "smart/disklist.h"
 #include "smartcmd/service_codes.h"
 
@@ -63,6 +65,34 @@ struct ServiceRefreshReply {
 };
 std::function<ServiceRefreshReply()> ServiceRefreshExchange();
 bool ApplyServiceRefresh(const ServiceRefreshReply& reply);
+
+// InitSmart in two halves, for a caller that waits for the service's status
+// and scan on another thread (smart/service_start.h). BeginInitSmart runs
+// InitSmart up to asking the service; when the service is to be asked it
+// gives the exchange to run: the status query, then, while the service runs,
+// the scan (up to 2 and 5 seconds), touching nothing else, so it may run on
+// any thread. Otherwise it gives none, and `route` holds InitSmart's result.
+// ApplyServiceStart then takes the status into the route on the caller's
+// thread as InitSmart does (log lines, notice, the kernel's route) with the
+// same result, and keeps the scan's answer for the next ScanDisks, which takes
+// it (error box included) instead of asking the service again.
+struct ServiceStatusReply {
+  bool answered = false;  // the status query succeeded
+  platform::WinError error = platform::kErrorSuccess;
+  std::uint32_t state = 0;
+};
+struct ServiceScanReply {
+  bool answered = false;  // the service took the scan and replied in time
+  platform::WinError error = platform::kErrorSuccess;
+  std::vector<std::uint8_t> answer;  // the bytes it handed over; empty: the registry value holds them
+};
+struct ServiceStartReply {
+  platform::ServiceHandle service;  // the handle the exchange asked through
+  ServiceStatusReply status;
+  ServiceScanReply scan;  // asked only of a running service
+};
+std::function<ServiceStartReply()> BeginInitSmart(const std::string& installDir, bool& route);
+bool ApplyServiceStart(ServiceStartReply reply);
 
 // Reads the service's registry value into DiskList with a capacity of 610
 // (after a scan) or 601 bytes (after a refresh), and corrects each temperature

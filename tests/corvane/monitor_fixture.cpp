@@ -2,6 +2,9 @@
 
 #include <QApplication>
 
+#include <chrono>
+#include <thread>
+
 #include "corvane/alarmform.h"
 #include "corvane/mainform.h"
 #include "display/alarms.h"
@@ -19,6 +22,7 @@
 #include "settings/param.h"
 #include "settings/switches.h"
 #include "smart/service_notice.h"
+#include "smart/service_start.h"
 #include "smart/smart_access.h"
 
 const char* const kTestBoard = R"({
@@ -100,6 +104,16 @@ void MonitorTest::Start() {
 
 void MonitorTest::Exit() {
   windows_.main->Exit1Click();
+}
+
+bool MonitorTest::AwaitDisks() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (SmartStartInFlight()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 std::uint8_t MonitorTest::IsaRegister(std::uint8_t index) {

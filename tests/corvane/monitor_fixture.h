@@ -27,6 +27,9 @@ class MonitorTest : public TempRootTest {
   void Start();
   // "Exit" through the menu.
   void Exit();
+  // Runs the window's events until the start-up's disks are in, when they
+  // were asked of the SMART service on a worker (at most 10 s); false if not.
+  static bool AwaitDisks();
   std::string SettingsFile() const { return install_.File("settings.dat"); }
   // A register of the ISA chip, bank 0.
   static std::uint8_t IsaRegister(std::uint8_t index);

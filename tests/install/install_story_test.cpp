@@ -131,11 +131,12 @@ TEST_F(InstallStoryTest, DriverThenServiceThenDisksForAUserWithoutRights) {
   StopMonitor();
 
   // 5. The next start by the user without rights: the disks come through the
-  // service and the disk rows appear.
+  // service and the disk rows appear once it has answered.
   {
     EffectiveUser user;
     ASSERT_TRUE(user.Dropped());
     Start();
+    ASSERT_TRUE(AwaitDisks());
     EXPECT_EQ(SmartRoute, SmartRouteKind::kService);
     ASSERT_EQ(DiskList.DiskCount, 2);
     EXPECT_TRUE(Main().ValueLabelOf(kSlotHd0)->isVisibleTo(&Main()));

@@ -4,6 +4,11 @@
 // given when it has not appeared within two seconds. Every refresh received is
 // counted by a line in "refreshes" there.
 //
+// The scan can be held as well: while the file "hold-scan" holds a number of
+// milliseconds, its answer waits for "release-scan" to appear, at most that
+// long. With the file "die-on-scan" the service ends as soon as a scan comes,
+// without a reply.
+//
 // Two disks: the scan says 41 and 45 degrees, the refresh 52 and 56.
 #include <chrono>
 #include <cstdlib>
@@ -36,8 +41,8 @@ std::vector<std::uint8_t> Record(std::int32_t first, std::int32_t second, std::s
   return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)};
 }
 
-bool Released(const std::filesystem::path& gate) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+bool Released(const std::filesystem::path& gate, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
   while (std::chrono::steady_clock::now() < deadline) {
     if (std::filesystem::exists(gate)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -54,10 +59,18 @@ int main() {
   definition.name = std::string(kSmartServiceName);
   definition.userCodes = {kSmartServiceScan, kSmartServiceRefresh};
   definition.handler = [&folder](platform::ControlCall& call) {
-    if (call.control == kSmartServiceScan) call.answer = Record(41, 45, kSysDataScanLength);
+    if (call.control == kSmartServiceScan) {
+      if (std::filesystem::exists(folder / "die-on-scan")) std::_Exit(1);
+      long holdMs = 0;
+      std::ifstream(folder / "hold-scan") >> holdMs;
+      if (holdMs > 0) Released(folder / "release-scan", std::chrono::milliseconds(holdMs));
+      call.answer = Record(41, 45, kSysDataScanLength);
+    }
     if (call.control != kSmartServiceRefresh) return;
     std::ofstream(folder / "refreshes", std::ios::app) << "refresh\n";
-    if (Released(folder / "release-refresh")) call.answer = Record(52, 56, kSysDataRefreshLength);
+    if (Released(folder / "release-refresh", std::chrono::seconds(2))) {
+      call.answer = Record(52, 56, kSysDataRefreshLength);
+    }
   };
   return platform::RunServiceDispatcher(definition) == platform::kErrorSuccess ? 0 : 1;
 }

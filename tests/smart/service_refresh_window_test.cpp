@@ -5,46 +5,27 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
-#include <fstream>
+#include <functional>
 
-#include "corvane/mainform.h"
-#include "corvane/valuelabel.h"
-#include "look/cp1252.h"
+#include "options/optionsform.h"
+#include "settings/param.h"
 #include "smart/service_refresh.h"
-#include "smart/smart_access.h"
-#include "tests/corvane/monitor_fixture.h"
-#include "tests/install/effective_user.h"
-#include "tests/install/service_guard.h"
+#include "tests/smart/late_service_window.h"
 
 namespace {
 
-class ServiceRefreshWindowTest : public MonitorTest {
+class ServiceRefreshWindowTest : public LateServiceWindowTest {
  protected:
   void SetUp() override {
-    MonitorTest::SetUp();
-    if (::geteuid() != 0) GTEST_SKIP() << "the service runs as root";
-    // A disk at drive 0 that a user without rights may not open: the service route.
-    nlohmann::json board = nlohmann::json::parse(kTestBoard);
-    board["disks"] = nlohmann::json::parse(R"([{"drive": 0, "temperature": [30]}])");
-    UseBoard(board.dump());
+    LateServiceWindowTest::SetUp();
+    if (IsSkipped()) return;
     guard_.RegisterAndStart(LATE_REFRESH_SERVICE_BIN);
-  }
-  void TearDown() override {
-    windows_ = {};
-    guard_.StopAndRemove();
-    MonitorTest::TearDown();
   }
 
   // The monitor's start-up by a user without rights; the rows show the scan.
   void StartAsUser() {
-    {
-      EffectiveUser user;
-      ASSERT_TRUE(user.Dropped());
-      Start();
-    }
+    LateServiceWindowTest::StartAsUser(true);
     ASSERT_EQ(SmartRoute, SmartRouteKind::kService);
     ASSERT_EQ(DiskList.DiskCount, 2);
     ASSERT_EQ(Row(0), Celsius("41 \xB0"
@@ -52,17 +33,8 @@ class ServiceRefreshWindowTest : public MonitorTest {
                               "F"));
   }
 
-  QString Row(std::size_t disk) const { return windows_.main->ValueLabelOf(kSlotHd0 + disk)->text(); }
-  static QString Celsius(const char* bytes) { return FromWin1252(bytes); }
-  void Release() { std::ofstream(root_.File("release-refresh")) << "go\n"; }
-  int RefreshesReceived() const {
-    std::ifstream in(root_.File("refreshes"));
-    int lines = 0;
-    for (std::string line; std::getline(in, line);) ++lines;
-    return lines;
-  }
-
-  ServiceGuard guard_;
+  void Release() { Put("release-refresh", "go"); }
+  int RefreshesReceived() const { return Received("refreshes"); }
 };
 
 TEST_F(ServiceRefreshWindowTest, TheWindowGoesOnWhileTheServiceHoldsTheRefreshAndShowsTheLateAnswer) {
@@ -120,7 +92,7 @@ TEST_F(ServiceRefreshWindowTest, ExitWithARefreshOutWaitsForItAndClosesTheServic
 }
 
 TEST_F(ServiceRefreshWindowTest, ASynchronousRefreshTakesTheOneOutInsteadOfSendingAnother) {
-  // The options dialog's OK renews the disks at once, also with a tick's refresh out.
+  // A caller that renews the disks at once (the report's) takes a tick's refresh out.
   StartAsUser();
   windows_.main->Timer3Timer();
   ASSERT_TRUE(ServiceRefreshInFlight());
@@ -134,6 +106,47 @@ TEST_F(ServiceRefreshWindowTest, ASynchronousRefreshTakesTheOneOutInsteadOfSendi
   EXPECT_EQ(Row(0), Celsius("52 \xB0"
                             "C / 126 \xB0"
                             "F"));
+}
+
+TEST_F(ServiceRefreshWindowTest, OptionsOkAndResetReturnWithTheRefreshOutAndTheRowsTakeItsAnswer) {
+  // Both renew the disks with the corrections they put in force; neither
+  // waits for the service.
+  StartAsUser();
+  TOptionsForm& options = *windows_.options;
+  struct Case {
+    const char* button;
+    std::function<void()> click;
+    const char* renewed;
+  };
+  const Case cases[] = {
+      {"OK",
+       [&options] {
+         TempParam.Slots[kSlotHd0].Correction = 2;
+         options.glSpeedButton1Click();
+       },
+       "54 \xB0"
+       "C / 129 \xB0"
+       "F"},
+      {"Reset to default", [&options] { options.glSpeedButton3Click(); },
+       "52 \xB0"
+       "C / 126 \xB0"
+       "F"},
+  };
+  int sent = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::filesystem::remove(root_.File("release-refresh"));
+    const QString before = Row(0);
+    options.Open();
+    c.click();
+    EXPECT_FALSE(options.isVisible());
+    EXPECT_TRUE(ServiceRefreshInFlight()) << "the click returned with the service still holding its refresh";
+    EXPECT_EQ(Row(0), before);
+    Release();
+    QTRY_COMPARE_WITH_TIMEOUT(Row(0), Celsius(c.renewed), 5000);
+    EXPECT_FALSE(ServiceRefreshInFlight());
+    EXPECT_EQ(RefreshesReceived(), ++sent);
+  }
 }
 
 }  // namespace
