@@ -395,9 +395,12 @@ void TMainForm::UpdateSensorLabels() {
   for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
     const RowText& row = pass.rows[slot];
     if (!row.present) continue;
-    ValueLabel* label = rows_[slot].value;
-    label->setAlarmStyle(row.outOfRange);
-    label->setText(FromWin1252(row.text));
+    Row& shown = rows_[slot];
+    shown.value->setAlarmStyle(row.outOfRange);
+    // Most ticks bring the text the row already shows.
+    if (row.text == shown.shownText) continue;
+    shown.value->setText(FromWin1252(row.text));
+    shown.shownText = row.text;
   }
   if (pass.newAlarm && AlarmForm != nullptr) AlarmForm->ShowAlarm();
 }

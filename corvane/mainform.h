@@ -114,6 +114,7 @@ class TMainForm : public QWidget, public MainWindowLink {
     QLabel* picture = nullptr;
     QLabel* name = nullptr;
     ValueLabel* value = nullptr;
+    std::string shownText;  // the value label's text as the label pass gave it
   };
 
   void CreateControls();

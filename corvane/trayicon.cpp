@@ -82,15 +82,34 @@ QImage RenderTrayDigits(const QString& text, int pointSize, int x, int y, const 
   const QFontMetrics metrics(font);
   const QPoint origin(static_cast<int>(std::lround(x * scale)),
                       static_cast<int>(std::lround(y * scale)) + metrics.ascent());
-  QPainter p(&image);
-  p.setFont(font);
   // The outline: the text drawn around its place, as thick as a pixel of the
   // 16-pixel icon; then the digits in the colour itself on top.
   const int ring = std::max(1, static_cast<int>(std::lround(scale)));
+  QPainter p(&image);
+  p.setFont(font);
   p.setPen(TrayOutlineColor(color));
-  for (int dy = -ring; dy <= ring; ++dy) {
-    for (int dx = -ring; dx <= ring; ++dx) {
-      if (dx != 0 || dy != 0) p.drawText(origin + QPoint(dx, dy), text);
+  if (pixels < kSmoothFrom) {
+    // Crisp glyphs: the text is laid out and drawn once onto a stamp with room
+    // for the ring, and the stamp put down at each place around, the same
+    // pixels as drawing the text at each place for one layout instead of eight.
+    // (Smooth glyphs blend otherwise onto a clear stamp than onto the picture.)
+    QImage stamp(pixels + 2 * ring, pixels + 2 * ring, QImage::Format_ARGB32_Premultiplied);
+    stamp.fill(Qt::transparent);
+    QPainter s(&stamp);
+    s.setFont(font);
+    s.setPen(TrayOutlineColor(color));
+    s.drawText(origin + QPoint(ring, ring), text);
+    s.end();
+    for (int dy = -ring; dy <= ring; ++dy) {
+      for (int dx = -ring; dx <= ring; ++dx) {
+        if (dx != 0 || dy != 0) p.drawImage(QPoint(dx - ring, dy - ring), stamp);
+      }
+    }
+  } else {
+    for (int dy = -ring; dy <= ring; ++dy) {
+      for (int dx = -ring; dx <= ring; ++dx) {
+        if (dx != 0 || dy != 0) p.drawText(origin + QPoint(dx, dy), text);
+      }
     }
   }
   p.setPen(QColor(color.red(), color.green(), color.blue()));

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -17,7 +19,10 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -238,6 +243,64 @@ TEST_F(WindowTest, TrayIconIsDrawnAtEachSizeThePanelAsksForInItsFullColour) {
   const TrayPixels painted = CountTrayPixels(canvas, yellow);
   const TrayPixels drawn = CountTrayPixels(icon.pixmap(QSize(22, 22), 2).toImage(), yellow);
   EXPECT_EQ(painted.digit, drawn.digit);
+}
+
+// The crisp sizes stamp the outline from one drawing of the text: the pixels
+// must be those of the text drawn at each place around the digits, also where
+// the digits run into the icon's edges.
+TEST_F(WindowTest, TrayStampedOutlineHasThePixelsOfTheTextDrawnAtEachPlace) {
+  struct Case {
+    const char* text;
+    int pointSize, x, y;
+    QColor color;
+  };
+  const Case cases[] = {
+      {"45", 8, 2, 2, QColor(0, 0, 255)},
+      {"188", 8, 0, 0, QColor(255, 255, 0)},  // three digits reach the right edge
+      {"7", 11, -2, 6, QColor(40, 40, 40)},   // beyond the left and the bottom edge
+  };
+  for (const Case& c : cases) {
+    for (int pixels : {16, 22, 24, 31}) {
+      const QImage stamped = RenderTrayDigits(c.text, c.pointSize, c.x, c.y, c.color, pixels);
+      // The reference: the text drawn at each of the ring's places, then on top.
+      QImage drawn(pixels, pixels, QImage::Format_ARGB32);
+      drawn.fill(Qt::transparent);
+      const double scale = pixels / 16.0;
+      QFont font("Arial");
+      font.setFamilies({"Arial", "Liberation Sans"});
+      font.setPixelSize(std::max(1, static_cast<int>(std::lround(c.pointSize * 96.0 / 72.0 * scale))));
+      font.setHintingPreference(QFont::PreferFullHinting);
+      font.setStyleStrategy(pixels < 32 ? QFont::NoAntialias : QFont::PreferAntialias);
+      const QPoint origin(static_cast<int>(std::lround(c.x * scale)),
+                          static_cast<int>(std::lround(c.y * scale)) + QFontMetrics(font).ascent());
+      const int ring = std::max(1, static_cast<int>(std::lround(scale)));
+      {
+        QPainter p(&drawn);
+        p.setFont(font);
+        p.setPen(TrayOutlineColor(c.color));
+        for (int dy = -ring; dy <= ring; ++dy) {
+          for (int dx = -ring; dx <= ring; ++dx) {
+            if (dx != 0 || dy != 0) p.drawText(origin + QPoint(dx, dy), c.text);
+          }
+        }
+        p.setPen(c.color);
+        p.drawText(origin, c.text);
+      }
+      // Compared premultiplied: the colour of a nearly clear pixel means nothing.
+      const QImage a = stamped.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      const QImage b = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      int worst = 0;
+      for (int py = 0; py < pixels; ++py) {
+        for (int px = 0; px < pixels; ++px) {
+          const QRgb u = a.pixel(px, py);
+          const QRgb v = b.pixel(px, py);
+          worst = std::max({worst, std::abs(qAlpha(u) - qAlpha(v)), std::abs(qRed(u) - qRed(v)),
+                            std::abs(qGreen(u) - qGreen(v)), std::abs(qBlue(u) - qBlue(v))});
+        }
+      }
+      EXPECT_EQ(worst, 0) << c.text << " at " << pixels;
+    }
+  }
 }
 
 TEST_F(WindowTest, TrayIconIsRedrawnOnlyWhenItsPictureChanges) {
