@@ -116,6 +116,7 @@ TMainForm::~TMainForm() {
   // No worker may post to this window once it is gone.
   DropSmartStart();
   DropServiceRefresh();
+  menuQuery_.Drop();
   SetUpdateCycleDisplayHook(nullptr);
   delete HistoryForm;
 }
@@ -212,12 +213,11 @@ void TMainForm::FormCreate() {
   // The tray picture, and the parent the window had before any mode applied.
   trayIconImage_ = QIcon();
   SavedParent = GetParentWindow(*this);
-  // The service items only on the NT family.
+  // The service items only on the NT family, and there once the service's
+  // state is known.
   const bool ntFamily = ReadOsVersion();
-  if (!ntFamily) {
-    installService_->setEnabled(false);
-    uninstallService_->setEnabled(false);
-  }
+  installService_->setEnabled(false);
+  uninstallService_->setEnabled(false);
   RefreshServiceMenu();
   LoadMonitorSettings();
   // The stored window mode, place and opacity; created minimized.
@@ -572,9 +572,31 @@ void TMainForm::RefreshServiceMenu() {
   // On the 9x family the items stay as start-up left them: disabled.
   if (OsVersion.dwPlatformId != platform::kPlatformWin32Nt) return;
   if (installService_ == nullptr || uninstallService_ == nullptr) return;
-  const ServiceMenuState state = QueryServiceMenu();
-  installService_->setEnabled(state.install);
-  uninstallService_->setEnabled(state.uninstall);
+  if (menuQuery_.InFlight()) {
+    menuQueryAgain_ = true;
+    return;
+  }
+  const bool begun = menuQuery_.Begin(QueryServiceMenu, [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { ServiceMenuArrived(); }, Qt::QueuedConnection);
+  });
+  if (!begun) {
+    // No thread to be had: asked here, as a last resort.
+    const ServiceMenuState state = QueryServiceMenu();
+    installService_->setEnabled(state.install);
+    uninstallService_->setEnabled(state.uninstall);
+  }
+}
+
+void TMainForm::ServiceMenuArrived() {
+  const std::optional<ServiceMenuState> state = menuQuery_.Take();
+  if (!state || installService_ == nullptr || uninstallService_ == nullptr) return;
+  installService_->setEnabled(state->install);
+  uninstallService_->setEnabled(state->uninstall);
+  if (menuQueryAgain_) {
+    menuQueryAgain_ = false;
+    RefreshServiceMenu();
+  }
 }
 
 void TMainForm::Exit1Click() {

@@ -12,10 +12,12 @@
 #include <string>
 
 #include "corvane/historyform.h"
+#include "corvane/service_install.h"
 #include "display/labels.h"
 #include "display/layout.h"
 #include "look/desktop.h"
 #include "options/main_window_link.h"
+#include "smart/service_flight.h"
 
 class QAction;
 class QFrame;
@@ -76,7 +78,11 @@ class TMainForm : public QWidget, public MainWindowLink {
   void Exit1Click();
 
   // Enables the two service items by the service's state (NT family only).
+  // The state is asked on a worker thread (a slow service may take seconds to
+  // answer); the items change when the answer is in.
   void RefreshServiceMenu();
+  // A refresh of the service items is out.
+  bool ServiceMenuPending() const { return menuQuery_.InFlight(); }
 
   // The disk readings the rows show, from DiskList.
   DiskReadings Disks() const;
@@ -179,4 +185,9 @@ class TMainForm : public QWidget, public MainWindowLink {
   std::optional<QPoint> shownPos_;
   // A service command is running (its waits let the menu be used meanwhile).
   bool serviceBusy_ = false;
+  // The service items' state, asked off the window's thread; asked once more
+  // when a refresh was wanted while one was out.
+  ServiceFlight<ServiceMenuState> menuQuery_;
+  bool menuQueryAgain_ = false;
+  void ServiceMenuArrived();
 };

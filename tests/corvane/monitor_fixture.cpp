@@ -116,6 +116,16 @@ bool MonitorTest::AwaitDisks() {
   return true;
 }
 
+bool MonitorTest::AwaitServiceMenu() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (windows_.main != nullptr && windows_.main->ServiceMenuPending()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::sendPostedEvents(windows_.main.get(), QEvent::MetaCall);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 std::uint8_t MonitorTest::IsaRegister(std::uint8_t index) {
   IndexedWrite(IsaIndexPort, 0x4E, 0x00);
   return IndexedRead(IsaIndexPort, index);

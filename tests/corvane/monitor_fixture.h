@@ -30,6 +30,9 @@ class MonitorTest : public TempRootTest {
   // Runs the window's events until the start-up's disks are in, when they
   // were asked of the SMART service on a worker (at most 10 s); false if not.
   static bool AwaitDisks();
+  // Runs the window's events until the service items show the state asked of
+  // the service manager on a worker (at most 10 s); false if not.
+  bool AwaitServiceMenu();
   std::string SettingsFile() const { return install_.File("settings.dat"); }
   // A register of the ISA chip, bank 0.
   static std::uint8_t IsaRegister(std::uint8_t index);

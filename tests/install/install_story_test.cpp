@@ -58,6 +58,10 @@ class InstallStoryTest : public MonitorTest {
   }
 
   TMainForm& Main() { return *windows_.main; }
+  TMainForm& Menu() {
+    EXPECT_TRUE(AwaitServiceMenu());
+    return Main();
+  }
 
   TempDir prefix_;
   TempDir logs_;
@@ -101,15 +105,15 @@ TEST_F(InstallStoryTest, DriverThenServiceThenDisksForAUserWithoutRights) {
     EffectiveUser user;
     ASSERT_TRUE(user.Dropped());
     Start();
-    EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
-    EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+    EXPECT_FALSE(Menu().InstallServiceItem()->isEnabled());
+    EXPECT_FALSE(Menu().UninstallServiceItem()->isEnabled());
     EXPECT_FALSE(Main().ValueLabelOf(kSlotHd0)->isVisibleTo(&Main()));
     StopMonitor();
   }
 
   // 4. Root starts the monitor and installs the service from the menu.
   Start();
-  ASSERT_TRUE(Main().InstallServiceItem()->isEnabled());
+  ASSERT_TRUE(Menu().InstallServiceItem()->isEnabled());
   SetInstallWait([this](unsigned ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!guard_.RegistrationDone() && std::chrono::steady_clock::now() < deadline) {

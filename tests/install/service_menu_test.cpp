@@ -13,7 +13,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,7 +26,9 @@
 #include "corvane/install_wait.h"
 #include "corvane/mainform.h"
 #include "corvane/svcform.h"
+#include "platform/service_protocol.h"
 #include "platform/system.h"
+#include "smartcmd/service_codes.h"
 #include "tests/corvane/monitor_fixture.h"
 #include "tests/install/effective_user.h"
 #include "tests/install/service_guard.h"
@@ -62,6 +66,11 @@ class ServiceMenuTest : public MonitorTest {
     return lines;
   }
   TMainForm& Main() { return *windows_.main; }
+  // The main window once its service items show the state asked of the manager.
+  TMainForm& Menu() {
+    EXPECT_TRUE(AwaitServiceMenu());
+    return Main();
+  }
 
   ServiceGuard guard_;
   std::vector<unsigned> waits_;
@@ -87,8 +96,8 @@ TEST_F(ServiceMenuTest, InstallWhileRunningOnlyConnects) {
   UseBoard(kTestBoard);
   guard_.RegisterAndStart(install_.File("drv/corvanesvc"));
   Start();
-  EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
-  EXPECT_TRUE(Main().UninstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Menu().InstallServiceItem()->isEnabled());
+  EXPECT_TRUE(Menu().UninstallServiceItem()->isEnabled());
 
   Main().InstallService1Click();
 
@@ -99,7 +108,7 @@ TEST_F(ServiceMenuTest, InstallWhileRunningOnlyConnects) {
   SvcForm->Timer1Timer();  // its tick, 3 s later
   EXPECT_FALSE(SvcForm->isVisible());
   EXPECT_FALSE(SvcForm->Timer1()->isActive());
-  EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Menu().InstallServiceItem()->isEnabled());
   EXPECT_TRUE(guard_.Running());
 }
 
@@ -107,8 +116,8 @@ TEST_F(ServiceMenuTest, UninstallWhileStoppedRunsTheServiceProgram) {
   UseBoard(kTestBoard);
   guard_.Register(install_.File("drv/corvanesvc"));
   Start();
-  EXPECT_TRUE(Main().InstallServiceItem()->isEnabled());
-  EXPECT_TRUE(Main().UninstallServiceItem()->isEnabled());
+  EXPECT_TRUE(Menu().InstallServiceItem()->isEnabled());
+  EXPECT_TRUE(Menu().UninstallServiceItem()->isEnabled());
 
   settled_ = [this] { return !guard_.Registered(); };
   Main().UninstallService1Click();
@@ -117,16 +126,16 @@ TEST_F(ServiceMenuTest, UninstallWhileStoppedRunsTheServiceProgram) {
               ElementsAre("Connect to manager...OK", "Uninstall...OK", "Service has been uninstalled!"));
   EXPECT_THAT(waits_, ElementsAre(3000u));
   EXPECT_FALSE(guard_.Registered()) << "corvanesvc /uninstall /silent removed it";
-  EXPECT_TRUE(Main().InstallServiceItem()->isEnabled());
-  EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+  EXPECT_TRUE(Menu().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Menu().UninstallServiceItem()->isEnabled());
   EXPECT_TRUE(SvcForm->Timer1()->isActive());
 }
 
 TEST_F(ServiceMenuTest, InstallAndUninstallTheWholeWay) {
   UseBoard(kTestBoard);
   Start();
-  EXPECT_TRUE(Main().InstallServiceItem()->isEnabled());
-  EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+  EXPECT_TRUE(Menu().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Menu().UninstallServiceItem()->isEnabled());
 
   settled_ = [this] { return guard_.RegistrationDone(); };
   Main().InstallService1Click();
@@ -134,8 +143,8 @@ TEST_F(ServiceMenuTest, InstallAndUninstallTheWholeWay) {
                                    "Service has been installed!"));
   EXPECT_THAT(waits_, ElementsAre(3000u, 3000u));
   EXPECT_TRUE(guard_.Running());
-  EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
-  EXPECT_TRUE(Main().UninstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Menu().InstallServiceItem()->isEnabled());
+  EXPECT_TRUE(Menu().UninstallServiceItem()->isEnabled());
   SvcForm->Timer1Timer();
 
   waits_.clear();
@@ -146,8 +155,8 @@ TEST_F(ServiceMenuTest, InstallAndUninstallTheWholeWay) {
   EXPECT_THAT(waits_, ElementsAre(3000u, 3000u));
   EXPECT_FALSE(guard_.Running());
   EXPECT_FALSE(guard_.Registered());
-  EXPECT_TRUE(Main().InstallServiceItem()->isEnabled());
-  EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+  EXPECT_TRUE(Menu().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Menu().UninstallServiceItem()->isEnabled());
 }
 
 // Remembers the lines of a list as they were when it was last painted.
@@ -222,7 +231,7 @@ TEST_F(ServiceMenuTest, RegisteredButStoppedIsStartedWithTwoDots) {
               ElementsAre("Connect to manager...OK", "Starting...OK", "Service has been installed!"));
   EXPECT_THAT(waits_, ElementsAre(3000u));
   EXPECT_TRUE(guard_.Running());
-  EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Menu().InstallServiceItem()->isEnabled());
 }
 
 TEST_F(ServiceMenuTest, FailuresLeaveTheWindowOpen) {
@@ -238,8 +247,8 @@ TEST_F(ServiceMenuTest, FailuresLeaveTheWindowOpen) {
   EXPECT_THAT(Lines(), ElementsAre("Connect to manager...", "Service uninstall error!"));
   EXPECT_TRUE(SvcForm->isVisible());
   EXPECT_FALSE(SvcForm->Timer1()->isActive());
-  EXPECT_TRUE(Main().InstallServiceItem()->isEnabled());
-  EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+  EXPECT_TRUE(Menu().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Menu().UninstallServiceItem()->isEnabled());
 }
 
 TEST_F(ServiceMenuTest, UnreachableManagerEndsWithConnectFailed) {
@@ -270,11 +279,43 @@ TEST_F(ServiceMenuTest, UserWithoutRightsSeesBothItemsDisabled) {
     EffectiveUser nobody;
     ASSERT_TRUE(nobody.Dropped());
     Start();
-    EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
-    EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+    EXPECT_FALSE(Menu().InstallServiceItem()->isEnabled());
+    EXPECT_FALSE(Menu().UninstallServiceItem()->isEnabled());
   }
   Main().RefreshServiceMenu();  // with rights again
-  EXPECT_TRUE(Main().InstallServiceItem()->isEnabled());
+  EXPECT_TRUE(Menu().InstallServiceItem()->isEnabled());
+  EXPECT_TRUE(Menu().UninstallServiceItem()->isEnabled());
+}
+
+TEST_F(ServiceMenuTest, AServiceThatDoesNotAnswerHoldsNeitherTheStartNorTheMenu) {
+  UseBoard(kTestBoard);
+  guard_.Register(install_.File("drv/corvanesvc"));
+  // Something listens on the service's socket and never answers: a hung service.
+  std::filesystem::create_directories(platform::svcwire::ServicesFolder());
+  const std::string path = platform::svcwire::SocketPath(kSmartServiceName);
+  const int hung = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(hung, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof(address.sun_path));
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(::bind(hung, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(hung, 8), 0);
+
+  Start();
+  EXPECT_TRUE(Main().ServiceMenuPending()) << "the start-up returned with the service's state still asked";
+  EXPECT_FALSE(Main().InstallServiceItem()->isEnabled()) << "nothing offered before the state is known";
+  // A state that cannot be had: the service is there, but not to be removed.
+  EXPECT_TRUE(Menu().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+
+  // Asked again while the last question is still out: one more question after it.
+  Main().RefreshServiceMenu();
+  Main().RefreshServiceMenu();
+  EXPECT_TRUE(Main().ServiceMenuPending());
+  ::close(hung);
+  std::filesystem::remove(path);
+  EXPECT_TRUE(Menu().InstallServiceItem()->isEnabled()) << "registered, not running";
   EXPECT_TRUE(Main().UninstallServiceItem()->isEnabled());
 }
 
@@ -283,11 +324,11 @@ TEST_F(ServiceMenuTest, NineXFamilyKeepsBothItemsDisabled) {
     "lpc_device": "0x24D0", "smbus": {"device": "0x24D3", "io_base": "0x0400"}}})");
   guard_.Register(install_.File("drv/corvanesvc"));
   Start();
-  EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
-  EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Menu().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Menu().UninstallServiceItem()->isEnabled());
   Main().RefreshServiceMenu();
-  EXPECT_FALSE(Main().InstallServiceItem()->isEnabled());
-  EXPECT_FALSE(Main().UninstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Menu().InstallServiceItem()->isEnabled());
+  EXPECT_FALSE(Menu().UninstallServiceItem()->isEnabled());
 }
 
 }  // namespace
