@@ -69,7 +69,7 @@ QColor TrayOutlineColor(const QColor& color) {
 
 QImage RenderTrayDigits(const QString& text, int pointSize, int x, int y, const QColor& color, int pixels) {
   pixels = std::max(pixels, 1);
-  QImage image(pixels, pixels, QImage::Format_ARGB32);
+  QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   const double scale = pixels / static_cast<double>(kTrayIconSize);
   QFont font("Arial");

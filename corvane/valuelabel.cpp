@@ -1,8 +1,13 @@
 #include "corvane/valuelabel.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
-ValueLabel::ValueLabel(QWidget* parent) : QWidget(parent) {}
+ValueLabel::ValueLabel(QWidget* parent) : QWidget(parent) {
+  // The label fills its own background with the window's colour, so a changed
+  // value repaints just the label and not the panel and window behind it.
+  setAutoFillBackground(true);
+}
 
 void ValueLabel::setText(const QString& text) {
   QString plain = text;
@@ -28,8 +33,10 @@ void ValueLabel::paintEvent(QPaintEvent*) {
   f.setBold(bold_);
   p.setFont(f);
   p.setPen(color_);
+  // Each line on its baseline: the same pixels as laying it out top-left in
+  // its 16-pixel band, without the cost of a text layout per line.
+  const qreal ascent = QFontMetricsF(f).ascent();
   for (qsizetype i = 0; i < lines_.size(); ++i) {
-    const QRect line(0, static_cast<int>(i) * kLineHeight, width(), kLineHeight);
-    p.drawText(line, Qt::AlignLeft | Qt::AlignTop, lines_[i]);
+    p.drawText(QPointF(0, static_cast<qreal>(i * kLineHeight) + ascent), lines_[i]);
   }
 }
