@@ -38,19 +38,31 @@ struct PanelWithLabel {
 };
 
 TEST_F(ValueLabelTest, PaintsTheTextOfItsLinesOverThePanelsOwnBackground) {
+  // Each label is painted once in the form's regular type first, then takes
+  // its style and, in some cases, another font size.
   struct Case {
     const char* text;
     bool alarm;
+    int pixelSize;  // 0: the form's font
   };
   for (const Case& c : {Case{"40 \xC2\xB0"
                              "C / 104 \xC2\xB0"
                              "F",
-                             false},
-                        Case{"-12.10 V", true}, Case{"4219 RPM\r\nPower = 50%", false},
-                        Case{"1500 RPM\r\nPower = 100%", true}}) {
+                             false, 0},
+                        Case{"-12.10 V", true, 0}, Case{"4219 RPM\r\nPower = 50%", false, 0},
+                        Case{"1500 RPM\r\nPower = 100%", true, 0}, Case{"12.20 V", false, 14},
+                        Case{"66 \xC2\xB0"
+                             "C",
+                             true, 13}}) {
     PanelWithLabel shown;
     shown.label->setText(QString::fromUtf8(c.text));
+    (void)shown.window.grab();
     shown.label->setAlarmStyle(c.alarm);
+    if (c.pixelSize != 0) {
+      QFont f = shown.label->font();
+      f.setPixelSize(c.pixelSize);
+      shown.label->setFont(f);
+    }
     const QImage actual = shown.window.grab().toImage();
 
     // The reference: the panel without the label, and each line laid out
