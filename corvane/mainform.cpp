@@ -419,12 +419,22 @@ void TMainForm::ShowTray() {
 }
 
 void TMainForm::DrawTrayIcon(const std::string& text, int size, int x, int y) {
-  // Each tick asks for the picture again; it is drawn (three renderings) and
-  // handed to the panel only when something it shows has changed.
+  // Each tick asks for the picture again; it is handed to the panel only when
+  // something it shows has changed, and drawn only when it was not among the
+  // last ones shown.
   const QColor color = ColorFromBgr(Param.TrayColor);
   TrayPicture picture{FromWin1252(text), size, x, y, color.rgb(), devicePixelRatioF()};
   if (trayPicture_ == picture && !trayIconImage_.isNull()) return;
-  trayIconImage_ = MakeTrayIcon(picture.text, size, x, y, color);
+  const auto seen = std::find_if(recentTray_.begin(), recentTray_.end(),
+                                 [&picture](const auto& recent) { return recent.first == picture; });
+  if (seen != recentTray_.end()) {
+    trayIconImage_ = seen->second;
+    recentTray_.erase(seen);
+  } else {
+    trayIconImage_ = MakeTrayIcon(picture.text, size, x, y, color);
+  }
+  recentTray_.emplace_front(picture, trayIconImage_);
+  if (recentTray_.size() > kRecentTrayPictures) recentTray_.pop_back();
   trayPicture_ = std::move(picture);
   if (tray_ != nullptr) tray_->setIcon(trayIconImage_);
 }
@@ -627,6 +637,7 @@ void TMainForm::FormClose() {
   for (QTimer* t : {timer1_, timer2_, timer3_, timer4_}) t->stop();
   trayIconImage_ = QIcon();
   trayPicture_.reset();
+  recentTray_.clear();
   if (AlarmForm != nullptr) {
     AlarmForm->close();
     AlarmForm->FreeAlarmLabels();

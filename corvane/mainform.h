@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -171,6 +172,10 @@ class TMainForm : public QWidget, public MainWindowLink {
   QSystemTrayIcon* tray_ = nullptr;
   QIcon trayIconImage_;
   std::optional<TrayPicture> trayPicture_;
+  // The last pictures shown, newest first: a temperature that comes back takes
+  // its icon, already drawn at the panel's size, instead of being drawn anew.
+  static constexpr std::size_t kRecentTrayPictures = 8;
+  std::deque<std::pair<TrayPicture, QIcon>> recentTray_;
   bool trayInputEnabled_ = false;
   bool trayWasAvailable_ = false;
   TrayWatch* trayWatch_ = nullptr;

@@ -23,9 +23,9 @@ class TrayDigitsEngine : public QIconEngine {
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
     const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
     const int side = std::min(rect.width(), rect.height());
-    QImage image = Render(static_cast<int>(std::lround(side * ratio)));
-    image.setDevicePixelRatio(ratio);
-    painter->drawImage(QRect(rect.topLeft(), QSize(side, side)), image);
+    // side × ratio device pixels drawn into side logical ones: one to one.
+    painter->drawImage(QRect(rect.topLeft(), QSize(side, side)),
+                       Render(static_cast<int>(std::lround(side * ratio))));
   }
 
   QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
@@ -47,8 +47,16 @@ class TrayDigitsEngine : public QIconEngine {
   QString key() const override { return QStringLiteral("CorvaneTrayDigits"); }
 
  private:
-  QImage Render(int pixels) const { return RenderTrayDigits(text_, pointSize_, x_, y_, color_, pixels); }
+  // The panel repaints the icon at one size again and again (on every expose
+  // and when the icon comes back): the last drawing is kept.
+  QImage Render(int pixels) {
+    if (cached_.isNull() || cached_.width() != pixels) {
+      cached_ = RenderTrayDigits(text_, pointSize_, x_, y_, color_, pixels);
+    }
+    return cached_;
+  }
 
+  QImage cached_;
   QString text_;
   int pointSize_;
   int x_, y_;
@@ -69,7 +77,7 @@ QColor TrayOutlineColor(const QColor& color) {
 
 QImage RenderTrayDigits(const QString& text, int pointSize, int x, int y, const QColor& color, int pixels) {
   pixels = std::max(pixels, 1);
-  QImage image(pixels, pixels, QImage::Format_ARGB32);
+  QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   const double scale = pixels / static_cast<double>(kTrayIconSize);
   QFont font("Arial");

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 // A row's value label: one or two lines of text, 16 pixels apart, in black
 // regular or red bold type.
@@ -23,9 +26,16 @@ class ValueLabel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // The type the text is drawn in, made once per font and style: a font made
+  // anew for each paint would be looked up in the font database each time.
+  const QFont& PaintFont();
+
   QStringList lines_;
+  std::optional<QFont> paintFont_;
+  qreal ascent_ = 0;
   QColor color_ = Qt::black;
   bool bold_ = false;
 };

@@ -1,8 +1,8 @@
 #include "display/value_text.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -16,8 +16,12 @@ constexpr char kDegree = '\xB0';
 std::string RoundedUnits(double magnitude, int sigDigits, int decimals) {
   // A float widened to double has an exact decimal expansion of at most a few
   // dozen significant digits in the range of voltages; 60 digits covers it.
+  // std::to_chars gives the same correctly rounded digits as printf's "%.60e"
+  // at a fraction of its cost (this runs for every voltage on every tick).
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%.60e", magnitude);
+  const std::to_chars_result written =
+      std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::scientific, 60);
+  *written.ptr = '\0';
   std::string digits;
   const char* p = buf;
   for (; *p != 'e'; ++p) {

@@ -320,6 +320,9 @@ TEST_F(WindowTest, TrayIconIsRedrawnOnlyWhenItsPictureChanges) {
   tick(5);
   EXPECT_EQ(drawn.size(), 1u) << "readings and settings unchanged";
 
+  const qint64 first = m.TrayIconImage().cacheKey();
+  const std::uint32_t firstColour = Param.TrayColor;
+
   struct Change {
     const char* what;
     std::function<void()> apply;
@@ -327,11 +330,6 @@ TEST_F(WindowTest, TrayIconIsRedrawnOnlyWhenItsPictureChanges) {
   const Change changes[] = {
       {"colour", [] { Param.TrayColor = 0x000000FF; }},
       {"text", [] { Param.Fahrenheit = 1; }},
-      {"text and colour back",
-       [] {
-         Param.Fahrenheit = 0;
-         Param.TrayColor = 0x00FF0000;
-       }},
   };
   for (const Change& change : changes) {
     const std::size_t before = drawn.size();
@@ -339,6 +337,23 @@ TEST_F(WindowTest, TrayIconIsRedrawnOnlyWhenItsPictureChanges) {
     tick(4);
     EXPECT_EQ(drawn.size(), before + 1) << change.what << ": drawn once, then kept";
   }
+
+  // A picture shown a moment ago comes back as it was drawn.
+  Param.Fahrenheit = 0;
+  Param.TrayColor = firstColour;
+  tick(2);
+  EXPECT_EQ(m.TrayIconImage().cacheKey(), first) << "text and colour back";
+
+  // Only the last few are kept: after a run of other colours it is drawn anew.
+  for (std::uint32_t c = 1; c <= 12; ++c) {
+    Param.TrayColor = c;
+    tick(1);
+  }
+  const std::size_t before = drawn.size();
+  Param.TrayColor = firstColour;
+  tick(2);
+  EXPECT_NE(m.TrayIconImage().cacheKey(), first);
+  EXPECT_EQ(drawn.size(), before + 1);
 }
 
 TEST_F(WindowTest, MinimizeAndRestoreThroughTheTray) {
