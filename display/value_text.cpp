@@ -1,9 +1,11 @@
 #include "display/value_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -54,6 +56,65 @@ std::string RoundedUnits(double magnitude, int sigDigits, int decimals) {
   return nz == std::string::npos ? "0" : kept.substr(nz);
 }
 
+__extension__ typedef unsigned __int128 Wide;
+
+Wide PowerOfTen(int n) {
+  Wide r = 1;
+  for (; n > 0; --n) r *= 10;
+  return r;
+}
+
+// RoundedUnits for a float, in integers: a float is exactly m / 2^k with m
+// below 2^24, so scaling by powers of ten and rounding half up are exact in
+// 128 bits. Nothing outside the range it covers (|x| from about 1e-11 to
+// 2^23, at most 9 decimals); those go the general way.
+std::optional<std::string> RoundedFloatUnits(float magnitude, int sigDigits, int decimals) {
+  if (!(magnitude > 0.0f) || !std::isfinite(magnitude) || decimals > 9 || sigDigits < 1) return std::nullopt;
+  int exp2 = 0;
+  const float fraction = std::frexp(magnitude, &exp2);  // magnitude = fraction × 2^exp2, fraction in [0.5, 1)
+  const Wide m = static_cast<std::uint32_t>(std::ldexp(fraction, 24));
+  const int k = 24 - exp2;  // magnitude = m / 2^k
+  if (k < 1 || k > 60) return std::nullopt;
+  const Wide den = Wide{1} << k;
+  // The decimal exponent e: 10^e <= magnitude < 10^(e+1).
+  const auto atLeast = [&](int e) { return e >= 0 ? PowerOfTen(e) * den <= m : den <= m * PowerOfTen(-e); };
+  int e = 0;
+  while (atLeast(e + 1)) ++e;
+  while (!atLeast(e)) --e;
+  // The last digit kept stands for 10^place; round half up there.
+  const int place = std::max(-decimals, e + 1 - sigDigits);
+  Wide num = m;
+  Wide per = den;
+  if (place < 0) {
+    num *= PowerOfTen(-place);
+  } else {
+    per *= PowerOfTen(place);
+  }
+  Wide units = (2 * num + per) / (2 * per) * PowerOfTen(place + decimals);
+  if (units == 0) return std::string("0");
+  std::string digits;
+  for (; units != 0; units /= 10)
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(units % 10)));
+  return digits;
+}
+
+// A whole number of 10^-decimals units written with exactly `decimals`
+// decimals; a minus sign only when something other than zero is left.
+std::string UnitsText(std::string units, int decimals, bool negativeValue, char decimalSeparator) {
+  const bool negative = negativeValue && units != "0";
+  if (units.size() <= static_cast<std::size_t>(decimals)) {
+    units.insert(units.begin(), static_cast<std::size_t>(decimals) + 1 - units.size(), '0');
+  }
+  const std::size_t point = units.size() - static_cast<std::size_t>(decimals);
+  std::string text = negative ? "-" : "";
+  text += units.substr(0, point);
+  if (decimals > 0) {
+    text += decimalSeparator;
+    text += units.substr(point);
+  }
+  return text;
+}
+
 }  // namespace
 
 long long CelsiusToFahrenheit(std::int32_t celsius) {
@@ -81,23 +142,14 @@ std::string FixedText(double value, int decimals, char decimalSeparator) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (decimals < 0) decimals = 0;
-  std::string units = RoundedUnits(std::fabs(value), 3, decimals);
-  const bool negative = value < 0 && units != "0";
-  if (units.size() <= static_cast<std::size_t>(decimals)) {
-    units.insert(units.begin(), static_cast<std::size_t>(decimals) + 1 - units.size(), '0');
-  }
-  const std::size_t point = units.size() - static_cast<std::size_t>(decimals);
-  std::string text = negative ? "-" : "";
-  text += units.substr(0, point);
-  if (decimals > 0) {
-    text += decimalSeparator;
-    text += units.substr(point);
-  }
-  return text;
+  return UnitsText(RoundedUnits(std::fabs(value), 3, decimals), decimals, value < 0, decimalSeparator);
 }
 
 std::string VoltNumberText(float volts, char decimalSeparator) {
-  return FixedText(static_cast<double>(volts), 2, decimalSeparator);
+  // Every voltage on every tick: the integer way where it covers the value.
+  std::optional<std::string> units = RoundedFloatUnits(std::fabs(volts), 3, 2);
+  if (!units.has_value()) return FixedText(static_cast<double>(volts), 2, decimalSeparator);
+  return UnitsText(std::move(*units), 2, volts < 0, decimalSeparator);
 }
 
 std::string VoltText(float volts, char decimalSeparator) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +77,38 @@ TEST(ValueTextTest, VoltageHasThreeSignificantDigitsAndTwoDecimals) {
       {1048.56f, "1050.00"}, {1.125f, "1.13"},  // an exact binary tie rounds away from zero
   };
   for (const VoltCase& c : cases) EXPECT_EQ(VoltNumberText(c.volts), c.text) << c.volts;
+}
+
+TEST(ValueTextTest, VoltageNumberIsTheGeneralRoundingOfTheFloatAcrossItsRange) {
+  // The voltage's own integer rounding against the general one: floats of
+  // every binary exponent from far below a millivolt to beyond its range,
+  // both signs, and the values nearest each decimal tie.
+  std::vector<float> values = {0.005f, 0.015f,     0.125f, 0.375f,     1.125f,     2.675f, 9.995f, 99.95f,
+                               999.5f, 0.0049999f, 1e-12f, 8388607.0f, 8388608.0f, 3e9f,   0.0f,   -0.0f};
+  std::uint32_t state = 12345;
+  for (int exponent = -45; exponent <= 34; ++exponent) {
+    for (int i = 0; i < 400; ++i) {
+      state = state * 1664525u + 1013904223u;
+      const float mantissa = 0.5f + static_cast<float>(state >> 8) / static_cast<float>(1u << 25);
+      values.push_back(std::ldexp(mantissa, exponent));
+    }
+  }
+  for (int hundredths = 0; hundredths < 20000; ++hundredths) {
+    const float tie = (static_cast<float>(hundredths) + 0.5f) / 100.0f;
+    values.push_back(tie);
+    values.push_back(std::nextafter(tie, 0.0f));
+    values.push_back(std::nextafter(tie, 1e9f));
+  }
+  int mismatches = 0;
+  for (const float v : values) {
+    for (const float signed_ : {v, -v}) {
+      const std::string general = FixedText(static_cast<double>(signed_), 2, ',');
+      if (VoltNumberText(signed_, ',') != general) {
+        ADD_FAILURE() << signed_ << ": " << VoltNumberText(signed_, ',') << " against " << general;
+        if (++mismatches > 10) return;
+      }
+    }
+  }
 }
 
 TEST(ValueTextTest, VoltageTextTakesTheLocaleSeparatorAndUnit) {
