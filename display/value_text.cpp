@@ -19,7 +19,7 @@ std::string RoundedUnits(double magnitude, int sigDigits, int decimals) {
   // A float widened to double has an exact decimal expansion of at most a few
   // dozen significant digits in the range of voltages; 60 digits covers it.
   // std::to_chars gives the same correctly rounded digits as printf's "%.60e"
-  // at a fraction of its cost (this runs for every voltage on every tick).
+  // at a fraction of its cost.
   char buf[96];
   const std::to_chars_result written =
       std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::scientific, 60);
