@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "corvane/alarmform.h"
@@ -106,24 +107,28 @@ void MonitorTest::Exit() {
   windows_.main->Exit1Click();
 }
 
-bool MonitorTest::AwaitDisks() {
+namespace {
+
+// Pumps the window's events until done (at most 10 s); whether it came true.
+bool RunUntil(const std::function<bool()>& done, const std::function<void()>& pump) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (SmartStartInFlight()) {
+  while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents();
+    pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
 }
 
+}  // namespace
+
+bool MonitorTest::AwaitDisks() {
+  return RunUntil([] { return !SmartStartInFlight(); }, [] { QCoreApplication::processEvents(); });
+}
+
 bool MonitorTest::AwaitServiceMenu() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (windows_.main != nullptr && windows_.main->ServiceMenuPending()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::sendPostedEvents(windows_.main.get(), QEvent::MetaCall);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return RunUntil([this] { return windows_.main == nullptr || !windows_.main->ServiceMenuPending(); },
+                  [this] { QCoreApplication::sendPostedEvents(windows_.main.get(), QEvent::MetaCall); });
 }
 
 std::uint8_t MonitorTest::IsaRegister(std::uint8_t index) {
