@@ -269,6 +269,7 @@ void TMainForm::DisksArrived() {
   if (closed_) return;
   // The notice or an error box may come first, as at a start that waited.
   if (!FinishMonitorDisks() || closed_) return;
+  if (OptionsForm != nullptr) OptionsForm->ShowDiskNodes();
   ArrangeSensors();
   ShowTray();
   StartDiskTimer();

@@ -57,9 +57,16 @@ TreeChildren BuildTreeChildren(const ParamRecord& p, int diskCount) {
   for (std::size_t slot = kSlotCpu; slot <= kSlotAux; ++slot) {
     if (Bound(p, slot)) t.temperatures.push_back({kSlotNames[slot], kBoardTempImages[slot]});
   }
-  const int disks = std::clamp(diskCount, 0, kMaxDiskNodes);
-  for (int k = 0; k < disks; ++k) t.temperatures.push_back({"HD" + std::to_string(k), kImageDisk});
+  const std::vector<TreeNode> disks = DiskNodes(diskCount);
+  t.temperatures.insert(t.temperatures.end(), disks.begin(), disks.end());
   return t;
+}
+
+std::vector<TreeNode> DiskNodes(int diskCount) {
+  std::vector<TreeNode> nodes;
+  const int disks = std::clamp(diskCount, 0, kMaxDiskNodes);
+  for (int k = 0; k < disks; ++k) nodes.push_back({"HD" + std::to_string(k), kImageDisk});
+  return nodes;
 }
 
 std::optional<std::size_t> SlotOfNodeText(std::string_view text) {

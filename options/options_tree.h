@@ -54,6 +54,8 @@ struct TreeChildren {
   std::vector<TreeNode> fans;
 };
 TreeChildren BuildTreeChildren(const ParamRecord& p, int diskCount);
+// HD0 .. HD(diskCount-1), the temperatures' last children.
+std::vector<TreeNode> DiskNodes(int diskCount);
 
 // The slot a sensor node's text names, and the fan-control record of a fan node.
 std::optional<std::size_t> SlotOfNodeText(std::string_view text);

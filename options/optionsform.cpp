@@ -212,16 +212,28 @@ void TOptionsForm::FormCreate() {
   counts_ = ComputeKindCounts(disks);
   // The tree's nodes: Fans, then Voltages, then Temperatures.
   const TreeChildren children = BuildTreeChildren(TempParam, disks);
-  const auto add = [](QTreeWidgetItem* root, const std::vector<TreeNode>& nodes) {
-    for (const TreeNode& n : nodes) {
-      auto* item = new QTreeWidgetItem(root, QStringList(QString::fromStdString(n.text)));
-      item->setIcon(0, TreeIcon(n.image));
-    }
-  };
-  add(Root(TreeRoot::kFans), children.fans);
-  add(Root(TreeRoot::kVoltages), children.voltages);
-  add(Root(TreeRoot::kTemperatures), children.temperatures);
+  AddNodes(Root(TreeRoot::kFans), children.fans);
+  AddNodes(Root(TreeRoot::kVoltages), children.voltages);
+  AddNodes(Root(TreeRoot::kTemperatures), children.temperatures);
   ShowMainOptions();
+}
+
+void TOptionsForm::AddNodes(QTreeWidgetItem* root, const std::vector<TreeNode>& nodes) {
+  for (const TreeNode& n : nodes) {
+    auto* item = new QTreeWidgetItem(root, QStringList(QString::fromStdString(n.text)));
+    item->setIcon(0, TreeIcon(n.image));
+  }
+}
+
+void TOptionsForm::ShowDiskNodes() {
+  const int disks = OptionsDiskCount();
+  counts_ = ComputeKindCounts(disks);
+  QTreeWidgetItem* temperatures = Root(TreeRoot::kTemperatures);
+  for (int i = temperatures->childCount() - 1; i >= 0; --i) {
+    const std::string text = temperatures->child(i)->text(0).toStdString();
+    if (PageKindOfNode(TreeRoot::kTemperatures, text) == PageKind::kDisk) delete temperatures->takeChild(i);
+  }
+  AddNodes(temperatures, DiskNodes(disks));
 }
 
 QTreeWidgetItem* TOptionsForm::FindNode(const QString& text) const {

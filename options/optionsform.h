@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "look/desktop.h"
 #include "options/main_window_link.h"
@@ -43,6 +44,10 @@ class TOptionsForm : public QWidget {
 
   // The "Settings.." command: CopyToTempParam, ShowMainOptions, show.
   void Open();
+
+  // The disks that come after the dialog was made (from the SMART service):
+  // their nodes under Temperatures, and the counts of the group pages.
+  void ShowDiskNodes();
 
   // The General page.
   void ShowMainOptions();
@@ -141,6 +146,7 @@ class TOptionsForm : public QWidget {
   void CreateGeneralPage();
   void CreateSensorPage();
   void FormCreate();
+  static void AddNodes(QTreeWidgetItem* root, const std::vector<TreeNode>& nodes);
   void HideAllPages();
   void FillSensorPage(const std::string& nodeText);
   void FillChipAndSensorLists();

@@ -4,13 +4,16 @@
 // comes into the window when it is in. A test service (late_refresh_service.cpp)
 // holds the scan until the test releases it.
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTimer>
+#include <QTreeWidgetItem>
 #include <QtTest/QTest>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "options/optionsform.h"
 #include "smart/service_start.h"
 #include "tests/smart/late_service_window.h"
 
@@ -53,6 +56,14 @@ TEST_F(ServiceStartWindowTest, TheWindowIsUpWhileTheServiceHoldsTheScanAndTheDis
   EXPECT_TRUE(m.Timer(3)->isActive());
   EXPECT_TRUE(messageBoxes_.empty());
   EXPECT_EQ(notices_, 0);
+  // The settings dialog, made before the answer, lists the disks once each
+  // and counts them (the user without rights has no ISA chip to list).
+  TOptionsForm& options = *windows_.options;
+  QTreeWidgetItem* temperatures = options.Root(TreeRoot::kTemperatures);
+  QStringList nodes;
+  for (int i = 0; i < temperatures->childCount(); ++i) nodes << temperatures->child(i)->text(0);
+  EXPECT_EQ(nodes, QStringList({"HD0", "HD1"}));
+  EXPECT_EQ(options.Counts().temps, 2);
 }
 
 // A start whose service fails it: the window comes first, then what a start
