@@ -234,6 +234,8 @@ void TOptionsForm::ShowDiskNodes() {
     if (PageKindOfNode(TreeRoot::kTemperatures, text) == PageKind::kDisk) delete temperatures->takeChild(i);
   }
   AddNodes(temperatures, DiskNodes(disks));
+  // Its group page, when shown, says what there is now.
+  if (tree_->currentItem() == temperatures && !groupBox1_->isHidden()) TreeView1Click();
 }
 
 QTreeWidgetItem* TOptionsForm::FindNode(const QString& text) const {

@@ -4,6 +4,8 @@
 // comes into the window when it is in. A test service (late_refresh_service.cpp)
 // holds the scan until the test releases it.
 #include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QStringList>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -40,6 +42,15 @@ TEST_F(ServiceStartWindowTest, TheWindowIsUpWhileTheServiceHoldsTheScanAndTheDis
   EXPECT_TRUE(SmartStartInFlight());
   EXPECT_FALSE(DiskRowShown(0));
 
+  // The settings, opened on the temperatures before the answer, find none.
+  TOptionsForm& options = *windows_.options;
+  options.Open();
+  QTreeWidgetItem* temperatures = options.Root(TreeRoot::kTemperatures);
+  options.Tree()->setCurrentItem(temperatures);
+  options.TreeView1Click();
+  EXPECT_EQ(temperatures->childCount(), 0);
+  EXPECT_EQ(options.GroupLabel()->text(), "Sensors not found");
+
   Put("release-scan", "go");
   ASSERT_TRUE(AwaitDisks());
   EXPECT_EQ(SmartRoute, SmartRouteKind::kService);
@@ -56,14 +67,14 @@ TEST_F(ServiceStartWindowTest, TheWindowIsUpWhileTheServiceHoldsTheScanAndTheDis
   EXPECT_TRUE(m.Timer(3)->isActive());
   EXPECT_TRUE(messageBoxes_.empty());
   EXPECT_EQ(notices_, 0);
-  // The settings dialog, made before the answer, lists the disks once each
-  // and counts them (the user without rights has no ISA chip to list).
-  TOptionsForm& options = *windows_.options;
-  QTreeWidgetItem* temperatures = options.Root(TreeRoot::kTemperatures);
+  // The open settings list the disks once each and count them (the user
+  // without rights has no ISA chip to list); the page shown says so at once.
   QStringList nodes;
   for (int i = 0; i < temperatures->childCount(); ++i) nodes << temperatures->child(i)->text(0);
   EXPECT_EQ(nodes, QStringList({"HD0", "HD1"}));
   EXPECT_EQ(options.Counts().temps, 2);
+  EXPECT_EQ(options.GroupLabel()->text(), "");
+  EXPECT_EQ(options.GroupPage()->title(), "Temperatures");
 }
 
 // A start whose service fails it: the window comes first, then what a start
