@@ -32,8 +32,9 @@ inline constexpr int kImageDisk = 8;
 inline constexpr int kImageCount = 9;
 int RootImage(TreeRoot root);
 
-// Sensors offered per kind, counted once when the dialog is created: the
-// temperatures of the listed chips plus the disks, their voltages, their fans.
+// Sensors offered per kind, counted when the dialog is created and again when
+// the disks come later: the temperatures of the listed chips plus the disks,
+// their voltages, their fans.
 struct KindCounts {
   int temps = 0;
   int volts = 0;

@@ -34,8 +34,9 @@ void CopyFromTempParam();
 // The options dialog: a tree of the quantities on the left, one of three pages
 // (General, a group page, a sensor page) on the right, and "Reset to default",
 // "Cancel" and "OK". Created once at start, after the main window has found
-// the chips and disks and loaded the settings; it edits TempParam only and is
-// modeless. Its close box only hides it.
+// the chips and disks and loaded the settings (disks that the SMART service
+// names later are added then); it edits TempParam only and is modeless. Its
+// close box only hides it.
 class TOptionsForm : public QWidget {
   Q_OBJECT
  public:
