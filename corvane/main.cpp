@@ -3,8 +3,10 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <optional>
 
 #include "corvane/app.h"
+#include "corvane/connection_switch.h"
 #include "corvane/driver_install.h"
 #include "corvane/mainform.h"
 #include "emulator/board.h"
@@ -26,10 +28,12 @@ int main(int argc, char** argv) {
   // On X11 the toolkit hands a repaint to the server through shared memory and
   // must then wait for the server (a round trip, waking both of its threads)
   // before it paints that area again; the monitor repaints a few small rows
-  // every few seconds, which the socket carries for less. Set by the user, the
-  // variable is left as it is.
-  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+  // every few seconds, which the socket carries for less. The toolkit reads the
+  // switch when it connects, in the application object's constructor; the
+  // programs the monitor starts do not inherit it.
+  std::optional<ConnectionSwitch> noSharedImages(std::in_place, "QT_XCB_NO_MITSHM", "1");
   QApplication app(argc, argv);
+  noSharedImages.reset();
   emulator::InstallBackendsFromEnvironment();
   InitMonitorApplication(app);
   MonitorWindows windows = CreateMonitorWindows();
