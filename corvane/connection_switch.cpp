@@ -1,11 +1,14 @@
 #include "corvane/connection_switch.h"
 
-#include <cstdlib>
+#include <QByteArray>
+#include <QtGlobal>
 
+// Through the toolkit's own environment calls: they hold the lock its threads
+// take to read the environment.
 ConnectionSwitch::ConnectionSwitch(const char* name, const char* value) : name_(name) {
-  if (std::getenv(name) == nullptr) set_ = ::setenv(name, value, 1) == 0;
+  if (!qEnvironmentVariableIsSet(name)) set_ = qputenv(name, QByteArray(value));
 }
 
 ConnectionSwitch::~ConnectionSwitch() {
-  if (set_) ::unsetenv(name_);
+  if (set_) qunsetenv(name_);
 }
