@@ -1,6 +1,7 @@
 #include "tests/corvane/monitor_fixture.h"
 
 #include <QApplication>
+#include <QTreeWidgetItem>
 
 #include <chrono>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "emulator/disks.h"
 #include "hardware/fancontrol.h"
 #include "hardware/portio.h"
+#include "options/optionsform.h"
 #include "platform/device.h"
 #include "platform/message_box.h"
 #include "platform/ports.h"
@@ -129,6 +131,13 @@ bool MonitorTest::AwaitDisks() {
 bool MonitorTest::AwaitServiceMenu() {
   return RunUntil([this] { return windows_.main == nullptr || !windows_.main->ServiceMenuPending(); },
                   [this] { QCoreApplication::sendPostedEvents(windows_.main.get(), QEvent::MetaCall); });
+}
+
+QStringList MonitorTest::Children(TreeRoot root) const {
+  QStringList texts;
+  QTreeWidgetItem* r = windows_.options->Root(root);
+  for (int i = 0; i < r->childCount(); ++i) texts << r->child(i)->text(0);
+  return texts;
 }
 
 std::uint8_t MonitorTest::IsaRegister(std::uint8_t index) {

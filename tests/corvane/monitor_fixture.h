@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <ostream>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "corvane/app.h"
+#include "options/options_tree.h"
 #include "tests/support/temp_root.h"
 
 // A monitor started on an emulated board: a fresh platform root, an install
@@ -34,6 +36,8 @@ class MonitorTest : public TempRootTest {
   // the service manager on a worker (at most 10 s); false if not.
   bool AwaitServiceMenu();
   std::string SettingsFile() const { return install_.File("settings.dat"); }
+  // The texts of the settings tree's children of a root, in order.
+  QStringList Children(TreeRoot root) const;
   // A register of the ISA chip, bank 0.
   static std::uint8_t IsaRegister(std::uint8_t index);
 

@@ -55,13 +55,6 @@ void OptionsTest::WhenModal(std::function<void(QWidget*)> act) {
   });
 }
 
-QStringList OptionsTest::Children(TreeRoot root) const {
-  QStringList texts;
-  QTreeWidgetItem* r = Dialog().Root(root);
-  for (int i = 0; i < r->childCount(); ++i) texts << r->child(i)->text(0);
-  return texts;
-}
-
 ParamRecord OptionsTest::StoredSettings() const {
   ParamRecord stored;
   DeserializeParam(ReadFileBytes(SettingsFile()), stored);

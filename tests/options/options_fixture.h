@@ -27,7 +27,5 @@ class OptionsTest : public MonitorTest {
   // Runs `act` on the next modal window once it is up (the fan-control
   // warning, the colour dialog), while the caller's handler waits for it.
   static void WhenModal(std::function<void(QWidget*)> act);
-  // The children of a root, in order.
-  QStringList Children(TreeRoot root) const;
   ParamRecord StoredSettings() const;
 };

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QStringList>
 #include <QTimer>
-#include <QTreeWidgetItem>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include <ostream>
@@ -45,10 +45,9 @@ TEST_F(ServiceStartWindowTest, TheWindowIsUpWhileTheServiceHoldsTheScanAndTheDis
   // The settings, opened on the temperatures before the answer, find none.
   TOptionsForm& options = *windows_.options;
   options.Open();
-  QTreeWidgetItem* temperatures = options.Root(TreeRoot::kTemperatures);
-  options.Tree()->setCurrentItem(temperatures);
+  options.Tree()->setCurrentItem(options.Root(TreeRoot::kTemperatures));
   options.TreeView1Click();
-  EXPECT_EQ(temperatures->childCount(), 0);
+  EXPECT_TRUE(Children(TreeRoot::kTemperatures).isEmpty());
   EXPECT_EQ(options.GroupLabel()->text(), "Sensors not found");
 
   Put("release-scan", "go");
@@ -69,9 +68,7 @@ TEST_F(ServiceStartWindowTest, TheWindowIsUpWhileTheServiceHoldsTheScanAndTheDis
   EXPECT_EQ(notices_, 0);
   // The open settings list the disks once each and count them (the user
   // without rights has no ISA chip to list); the page shown says so at once.
-  QStringList nodes;
-  for (int i = 0; i < temperatures->childCount(); ++i) nodes << temperatures->child(i)->text(0);
-  EXPECT_EQ(nodes, QStringList({"HD0", "HD1"}));
+  EXPECT_EQ(Children(TreeRoot::kTemperatures), QStringList({"HD0", "HD1"}));
   EXPECT_EQ(options.Counts().temps, 2);
   EXPECT_EQ(options.GroupLabel()->text(), "");
   EXPECT_EQ(options.GroupPage()->title(), "Temperatures");
