@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kScsiModelLength = 16;
 constexpr std::size_t kScsiRevisionLength = 4;
+constexpr std::size_t kAtaFirmwareLength = 8;
 
 // sda … sdz, sdaa …
 std::string ScsiDiskName(std::size_t k) {
@@ -54,6 +55,17 @@ bool Link(const fs::path& target, const fs::path& link, std::string& error) {
 
 std::string Millidegrees(std::int32_t celsius) {
   return std::to_string(static_cast<long>(celsius) * 1000) + "\n";
+}
+
+// The revision libata answers INQUIRY with: the last four of the eight
+// firmware characters, the first four when those are blank, "n/a " when the
+// revision would start blank (an 870 EVO's "SVT02B6Q" shows as "2B6Q").
+std::string ScsiRevision(const std::string& firmware) {
+  const std::string full = Padded(firmware, kAtaFirmwareLength);
+  std::string revision = full.substr(kScsiRevisionLength, kScsiRevisionLength);
+  if (revision == std::string(kScsiRevisionLength, ' ')) revision = full.substr(0, kScsiRevisionLength);
+  if (revision[0] == ' ' || revision[0] == '\0') revision = "n/a ";
+  return revision;
 }
 
 // VPD page 80h: peripheral 0, page code 80h, length (big-endian), the serial.
@@ -121,7 +133,7 @@ bool LayOutDiskSysfs(const std::string& rootPath, const std::vector<DiskConfig>&
                      WriteFile(device / "firmware_rev", disk->firmware + "\n", error)
                : WriteFile(device / "vendor", "ATA     \n", error) &&
                      WriteFile(device / "model", Padded(disk->model, kScsiModelLength) + "\n", error) &&
-                     WriteFile(device / "rev", Padded(disk->firmware, kScsiRevisionLength) + "\n", error) &&
+                     WriteFile(device / "rev", ScsiRevision(disk->firmware) + "\n", error) &&
                      WriteFile(device / "vpd_pg80", VpdPage80(disk->serial), error);
     if (!written) return false;
     if (!disk->kernelTemperature) continue;

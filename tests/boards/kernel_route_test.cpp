@@ -4,6 +4,8 @@
 // and its restore, and a user without root.
 
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "platform/sysfs.h"
 #include "report/report_output.h"
 #include "report/report_values.h"
+#include "smart/kernel_disks.h"
 #include "tests/boards/board_fixture.h"
 
 namespace {
@@ -40,6 +43,14 @@ long long FileNumber(const std::string& device, const std::string& file) {
 }
 
 constexpr const char* kNct = "platform/nct6775.656";
+
+// The board's hwmon device of that driver.
+nlohmann::json& HwmonEntry(nlohmann::json& board, const std::string& name) {
+  for (nlohmann::json& device : board["hwmon"]) {
+    if (device["name"] == name) return device;
+  }
+  throw std::runtime_error("the board has no hwmon device " + name);
+}
 
 class KernelRouteTest : public BoardTest {
  protected:
@@ -63,6 +74,7 @@ class KernelRouteTest : public BoardTest {
 TEST_F(KernelRouteTest, DesktopChipsComeThroughTheKernelWithTheirDefaultBindings) {
   LoadDesktop(BoardJson("desktop.json"));
   // The disks' sensors (nvme, drivetemp) are no chips; the order is that of the device paths.
+  ASSERT_EQ(ScanHwmon(platform::SysfsRoot()).size(), 5u);
   ASSERT_EQ(ChipList.Count, 3u);
   const char* names[] = {"amdgpu", "k10temp", "nct6798"};
   const std::uint16_t kinds[] = {chip_kind::kKernelOther, chip_kind::kKernelK10temp, chip_kind::kKernelNct67};
@@ -146,7 +158,8 @@ TEST_F(KernelRouteTest, TwoBootsWithOtherHwmonNumbersBindTheSameSensors) {
   ResetKernelChips();
 
   // The kernel brought the drivers up in another order this time.
-  const unsigned renumbered[] = {7, 3, 0, 12, 1};
+  const unsigned renumbered[] = {3, 12, 0};  // k10temp, amdgpu, nct6798
+  ASSERT_EQ(board["hwmon"].size(), std::size(renumbered));
   for (std::size_t i = 0; i < board["hwmon"].size(); ++i) board["hwmon"][i]["hwmon"] = renumbered[i];
   LoadDesktop(board);
   std::vector<std::string> names;
@@ -267,7 +280,7 @@ TEST_F(KernelRouteTest, ADeviceWhoseFilesCannotBeReadReadsNothing) {
 
 TEST_F(KernelRouteTest, FanControlSetsManualModeAndRestoreGivesTheEarlierModeBack) {
   nlohmann::json board = BoardJson("desktop.json");
-  nlohmann::json& pwms = board["hwmon"][4]["pwms"];
+  nlohmann::json& pwms = HwmonEntry(board, "nct6798")["pwms"];
   pwms[0]["enable"] = 1;    // pwm1 already manual (another tool set it)
   pwms[2].erase("enable");  // pwm3 has no mode file
   LoadDesktop(board);
@@ -305,7 +318,7 @@ TEST_F(KernelRouteTest, FanControlSetsManualModeAndRestoreGivesTheEarlierModeBac
   EXPECT_EQ(FileNumber(kNct, "pwm2_enable"), 5);
 }
 
-TEST_F(KernelRouteTest, AUserWithoutRootSeesTheKernelChipsButDrivesNoFan) {
+TEST_F(KernelRouteTest, AUserWithoutRootSeesTheKernelChipsAndDisksButDrivesNoFan) {
   LoadDesktop(BoardJson("desktop.json"));
   const std::uint8_t pwmOutput = Param.FanControl[0].PwmOutput;
   const int code = RunAsUnprivileged([pwmOutput] {
@@ -314,6 +327,11 @@ TEST_F(KernelRouteTest, AUserWithoutRootSeesTheKernelChipsButDrivesNoFan) {
     if (BoundTemp(Param.Slots[kSlotCpu]) == nullptr || *BoundTemp(Param.Slots[kSlotCpu]) != 48) return 2;
     // The pwm files are root's: nothing written, the fan keeps its mode.
     if (KernelSetPwm(2, pwmOutput, 0)) return 3;
+    // Both disks' temperatures come from the kernel, as for any user.
+    const std::vector<KernelDisk> disks = FindKernelDisks();
+    if (disks.size() != 2 || disks[0].block != "sda" || disks[1].block != "nvme0n1") return 4;
+    if (ReadKernelTemperature(disks[0].temperatureFile) != 36) return 5;
+    if (ReadKernelTemperature(disks[1].temperatureFile) != 42) return 6;
     return 0;
   });
   EXPECT_EQ(code, 0);

@@ -36,10 +36,11 @@ inline void ExpectMixedScan(const SysData& disks) {
 }
 
 // The same board through the kernel: the same positions, the texts sysfs
-// gives (a SATA disk's revision has four characters), the kernel's readings.
+// gives (a SATA disk's revision is the last four of its eight firmware
+// characters, "SAFW0   " giving "0"), the kernel's readings.
 inline void ExpectMixedKernelScan(const SysData& disks) {
   ASSERT_EQ(disks.DiskCount, 4);
-  const char* firmware[] = {"SAFW", "SAFW", "NVFW2", "NVFW3"};
+  const char* firmware[] = {"0", "1", "NVFW2", "NVFW3"};
   const std::int32_t temps[] = {30, 34, 40, 51};
   const char* models[] = {"SATA-ZERO", "SATA-ONE", "FLASH-TWO", "FLASH-THREE"};
   const char* serials[] = {"SA0", "SA1", "NV2", "NV3"};

@@ -228,4 +228,27 @@ TEST(DiskSysfsTree, DiskHwmonDevicesTakeTheFreeNumbers) {
   EXPECT_EQ(ReadKernelTemperature(found[1].temperatureFile), 40);
 }
 
+// A SATA disk's revision in sysfs is what libata answers INQUIRY with, not
+// the start of its firmware revision.
+TEST(DiskSysfsTree, SataRevisionIsTheOneLibataGives) {
+  const struct {
+    const char* firmware;
+    const char* rev;
+  } cases[] = {
+      {"SVT02B6Q", "2B6Q\n"},  // the last four of eight
+      {"3.06", "3.06\n"},      // the last four blank: the first four
+      {"SAFW0", "0   \n"},
+      {"", "n/a \n"},
+      {" 1.0    ", "n/a \n"},  // starts blank
+  };
+  for (const auto& c : cases) {
+    TempDir sys;
+    std::vector<emulator::DiskConfig> disks(1);
+    disks[0].firmware = c.firmware;
+    std::string error;
+    ASSERT_TRUE(emulator::LayOutDiskSysfs(sys.path(), disks, error)) << error;
+    EXPECT_EQ(ReadFileText(sys.File("block/sda/device/rev")), c.rev) << c.firmware;
+  }
+}
+
 }  // namespace
