@@ -16,3 +16,10 @@ class ConnectionSwitch {
   const char* name_;
   bool set_ = false;
 };
+
+// Whether the monitor connects through the X server of a Wayland session
+// (XWayland, its DISPLAY) rather than as a Wayland client: a Wayland client
+// may not place its windows (the place the window was left at, the alarm
+// window's corner of the screen) nor keep them above or below the others.
+// Any argument may be null (the variable unset).
+bool ConnectThroughXWayland(const char* waylandDisplay, const char* sessionType, const char* xDisplay);

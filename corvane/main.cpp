@@ -32,7 +32,15 @@ int main(int argc, char** argv) {
   // switch when it connects, in the application object's constructor; the
   // programs the monitor starts do not inherit it.
   std::optional<ConnectionSwitch> noSharedImages(std::in_place, "QT_XCB_NO_MITSHM", "1");
+  // On a Wayland session, through its X server where it has one (unless the
+  // user chose a platform), so that every window keeps its place and layer.
+  std::optional<ConnectionSwitch> throughX;
+  if (ConnectThroughXWayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"),
+                             std::getenv("DISPLAY"))) {
+    throughX.emplace("QT_QPA_PLATFORM", "xcb");
+  }
   QApplication app(argc, argv);
+  throughX.reset();
   noSharedImages.reset();
   emulator::InstallBackendsFromEnvironment();
   InitMonitorApplication(app);

@@ -1,4 +1,5 @@
-// The display switch the monitor sets for its own connection only.
+// The display switches the monitor sets for its own connection only, and
+// when it connects through a Wayland session's X server.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -43,5 +44,25 @@ INSTANTIATE_TEST_SUITE_P(Environment, ConnectionSwitchTest,
                          [](const ::testing::TestParamInfo<Case>& test) {
                            return std::string(test.param.name);
                          });
+
+TEST(ConnectThroughXWayland, OnlyOnAWaylandSessionWithAnXServer) {
+  const struct {
+    const char *wayland, *session, *x;
+    bool through;
+  } cases[] = {
+      {"wayland-0", "wayland", ":0", true},
+      {"wayland-0", nullptr, ":1", true},        // a compositor started by hand
+      {nullptr, "wayland", ":0", true},          // the session says so
+      {"wayland-0", "wayland", nullptr, false},  // no XWayland: the toolkit chooses
+      {"wayland-0", "wayland", "", false},
+      {nullptr, "x11", ":0", false},  // an X11 session
+      {"", "tty", ":0", false},
+      {nullptr, nullptr, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ConnectThroughXWayland(c.wayland, c.session, c.x), c.through)
+        << (c.wayland ? c.wayland : "-") << " " << (c.session ? c.session : "-") << " " << (c.x ? c.x : "-");
+  }
+}
 
 }  // namespace
