@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,19 +21,53 @@ constexpr const char* kSettingsFile = "settings.dat";
 constexpr std::string_view kTempPrefix = "settings.dat.";
 constexpr mode_t kNewFileMode = 0644;
 
-// The file exists but may not be written: its read-only attribute, i.e. no
-// write permission bit at all, or no write access for this user.
-bool IsReadOnly(const std::string& path, const struct stat& st) {
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
+// The read-only attribute: no write permission bit at all.
+bool HasReadOnlyAttribute(const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-}  // namespace
+// The file exists but may not be written: its read-only attribute, or no
+// write access for this user.
+bool IsReadOnly(const std::string& path, const struct stat& st) {
+  return HasReadOnlyAttribute(st) || ::access(path.c_str(), W_OK) != 0;
+}
 
-void LoadSettings() {
-  const std::string path = InstallPath(kSettingsFile);
+std::string FolderOf(const std::string& path) {
+  return std::filesystem::path(path).parent_path().string();
+}
+
+// The folder of a user's own settings: $XDG_CONFIG_HOME/corvane, by default
+// ~/.config/corvane. Empty without an absolute home.
+std::string UserSettingsFolder() {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+    return std::string(config) + "/corvane";
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    return std::string(home) + "/.config/corvane";
+  }
+  return {};
+}
+
+// The install directory's file may be this user's to keep: it may be written,
+// or it does not exist yet and the folder may be written. A file with the
+// read-only attribute, or one that is no regular file, stays the settings file
+// as well, ignored at load and left alone at save.
+bool InstallFileIsOurs(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || IsReadOnly(path, st)) return;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (::stat(path.c_str(), &st) == 0) {
+    return !S_ISREG(st.st_mode) || HasReadOnlyAttribute(st) || ::access(path.c_str(), W_OK) == 0;
+  }
+  return ::access(FolderOf(path).c_str(), W_OK | X_OK) == 0;
+}
+
+// Reads the 640 bytes of path into Param. A file that may not be written is
+// ignored unless `anotherUsers`: the install directory's file that root saved
+// for every user, read as it stands.
+void LoadFrom(const std::string& path, bool anotherUsers) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || HasReadOnlyAttribute(st)) return;
+  if (!anotherUsers && ::access(path.c_str(), W_OK) != 0) return;
+  const int fd = ::open(path.c_str(), (anotherUsers ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) return;
   ParamBytes buf{};
   std::size_t got = 0;
@@ -46,9 +81,36 @@ void LoadSettings() {
   DeserializeParam(std::span(buf.data(), got), Param);
 }
 
-void SaveSettings() {
+}  // namespace
+
+std::string SettingsPath() {
   const std::string path = InstallPath(kSettingsFile);
-  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (InstallFileIsOurs(path)) return path;
+  const std::string own = UserSettingsFolder();
+  return own.empty() ? path : own + "/" + kSettingsFile;
+}
+
+void LoadSettings() {
+  const std::string install = InstallPath(kSettingsFile);
+  const std::string path = SettingsPath();
+  // A user's own file once there is one, else what root saved for every user.
+  struct stat st {};
+  if (path == install || ::lstat(path.c_str(), &st) == 0) {
+    LoadFrom(path, false);
+  } else {
+    LoadFrom(install, true);
+  }
+}
+
+void SaveSettings() {
+  const std::string path = SettingsPath();
+  const std::string folder = FolderOf(path);
+  // The user's own folder is made on the first save, the user's alone to enter.
+  if (path != InstallPath(kSettingsFile)) {
+    for (const std::string& f : {FolderOf(folder), folder}) {
+      if (::mkdir(f.c_str(), 0700) != 0 && errno != EEXIST) return;
+    }
+  }
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && (!S_ISREG(st.st_mode) || IsReadOnly(path, st))) return;

@@ -175,6 +175,63 @@ TEST_F(SettingsFileTest, ASaveKeepsTheFilesOwnerGroupAndMode) {
   EXPECT_EQ(code, 0);
 }
 
+// The package's install directory is root's: a user's monitor starts from
+// what root saved there for every user and keeps its own changes in the
+// user's folder, leaving root's file as it was.
+TEST_F(SettingsFileTest, AUserWhoMayNotWriteTheInstallDirectoryKeepsOwnSettings) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user's needs root";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  ASSERT_EQ(::chmod(install_.path().c_str(), 0755), 0);
+  const auto rootSaves = [](std::int32_t left) {
+    SetDefaults();
+    Param.WindowLeft = left;
+    SaveSettings();
+  };
+
+  const struct {
+    bool xdg;  // XDG_CONFIG_HOME set, else HOME alone
+    const char* folder;
+  } cases[] = {{false, "/.config/corvane"}, {true, "/config/corvane"}};
+  for (const auto& c : cases) {
+    rootSaves(111);
+    const std::vector<std::uint8_t> roots = ReadFileBytes(SettingsFile());
+    ASSERT_EQ(roots.size(), kParamSize);
+    TempDir home;
+    ASSERT_EQ(::chown(home.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const std::string own = home.path() + c.folder + "/settings.dat";
+    // The user's monitor: what it loads, then (saving) the value it keeps.
+    const auto user = [&](std::int32_t save) {
+      return RunAsUnprivileged([&] {
+        ::setenv("HOME", home.path().c_str(), 1);
+        if (c.xdg) {
+          ::setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+        } else {
+          ::unsetenv("XDG_CONFIG_HOME");
+        }
+        if (SettingsPath() != own) return 255;
+        Param = {};
+        LoadSettings();
+        const std::int32_t loaded = Param.WindowLeft;
+        if (save != 0) {
+          Param.WindowLeft = save;
+          SaveSettings();
+        }
+        return static_cast<int>(loaded);
+      });
+    };
+    EXPECT_EQ(user(222), 111) << c.folder;  // root's, until the user has an own file
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), roots) << c.folder;
+    EXPECT_EQ(ReadFileBytes(own).size(), kParamSize) << c.folder;
+    struct stat st {};
+    ASSERT_EQ(::stat(std::filesystem::path(own).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, nobody->pw_uid);
+    rootSaves(133);
+    EXPECT_EQ(user(0), 222) << c.folder;  // then the user's own
+  }
+}
+
 // Temporaries of a killed save ("settings.dat." and six letters or digits) go
 // with the next save; one that a saver still holds and other names stay.
 TEST_F(SettingsFileTest, StaleTemporariesGoWithTheNextSave) {
