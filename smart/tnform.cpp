@@ -2,22 +2,27 @@
 
 #include <QCheckBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
+#include <QTextDocument>
 
+#include <algorithm>
+#include <cmath>
+
+#include "look/artwork.h"
+#include "look/form_look.h"
 #include "smart/service_notice.h"
 
 namespace {
 
 constexpr int kWidth = 457;
 constexpr int kHeight = 170;
-const QColor kGrey(203, 203, 203);
+constexpr int kMemoWidth = 385;
 
 // A blue letter i in a white speech bubble, 32 x 32.
 QPixmap InformationPicture() {
@@ -65,17 +70,8 @@ Tnform::Tnform(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
   setWindowTitle("Corvane Disk Service");
   setModal(true);
-  setFixedSize(kWidth, kHeight);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, kGrey);
-  setPalette(palette);
-  setAutoFillBackground(true);
-
-  auto* picture = new QLabel(this);
-  picture->setPixmap(InformationPicture());
-  picture->setGeometry(5, 8, 32, 32);
-  Rule(this, 47, 8, 393);
-  Rule(this, 45, 101, 395);
+  // The monitor's dialog font.
+  ApplyFormLook(*this);
 
   memo_ = new QPlainTextEdit(this);
   memo_->setReadOnly(true);
@@ -84,31 +80,44 @@ Tnform::Tnform(QWidget* parent)
   memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
   QPalette memoPalette = memo_->palette();
-  memoPalette.setColor(QPalette::Base, kGrey);
+  memoPalette.setColor(QPalette::Base, kFormGrey);
   memo_->setPalette(memoPalette);
   QStringList lines;
   for (std::string_view line : kServiceNoticeLines) {
     lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
   }
   memo_->setPlainText(lines.join('\n'));
-  memo_->setGeometry(49, 16, 385, 81);
+
+  // The lines were laid out for Windows' 8-point dialog font; where this font
+  // sets the widest one wider than the text block, the window and all right
+  // of the text's start grow by as much, so that no line is cut.
+  const QFontMetrics metrics(memo_->font());
+  int widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+  const int margins = 2 * static_cast<int>(std::ceil(memo_->document()->documentMargin()));
+  const int extra = std::max(0, widest + margins - kMemoWidth);
+  setFixedSize(kWidth + extra, kHeight);
+
+  auto* picture = new QLabel(this);
+  picture->setPixmap(InformationPicture());
+  picture->setGeometry(5, 8, 32, 32);
+  Rule(this, 47, 8, 393 + extra);
+  Rule(this, 45, 101, 395 + extra);
+  memo_->setGeometry(49, 16, kMemoWidth + extra, 81);
 
   check_ = new QCheckBox(QString::fromLatin1(kDoNotShowAgain.data(), kDoNotShowAgain.size()), this);
-  check_->move(224, 116);
+  check_->move(224 + extra, 116);
   check_->adjustSize();
 
   ok_ = new QPushButton(TickIcon(), "OK", this);
   QFont bold = ok_->font();
   bold.setBold(true);
   ok_->setFont(bold);
-  ok_->setGeometry(376, 112, 65, 25);
+  ok_->setGeometry(376 + extra, 112, 65, 25);
   ok_->setDefault(true);
   connect(ok_, &QPushButton::clicked, this, &Tnform::glSpeedButton1Click);
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect desk = screen->geometry();
-    move(desk.left() + (desk.width() - kWidth) / 2, desk.top() + (desk.height() - kHeight) / 2);
-  }
+  CenterOnDesktop(*this);
 }
 
 void Tnform::glSpeedButton1Click() {

@@ -1,9 +1,12 @@
 // The service notice window: its texts and controls, and what its OK keeps.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 
+#include <cmath>
 #include <filesystem>
 
 #include "settings/defaults.h"
@@ -36,7 +39,9 @@ class TnformTest : public TempRootTest {
 TEST_F(TnformTest, SixLinesACheckBoxAndOk) {
   Tnform f;
   EXPECT_EQ(f.windowTitle(), "Corvane Disk Service") << "says what it is, unlike the main window";
-  EXPECT_EQ(f.size(), QSize(457, 170));
+  // 457 × 170 in the 8-point font it was drawn for; wider where a line needs it.
+  EXPECT_GE(f.width(), 457);
+  EXPECT_EQ(f.height(), 170);
   EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_FALSE(f.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint));
   EXPECT_EQ(f.Memo()->toPlainText(),
@@ -51,7 +56,7 @@ TEST_F(TnformTest, SixLinesACheckBoxAndOk) {
   EXPECT_FALSE(f.CheckBox()->isChecked());
   EXPECT_EQ(f.OkButton()->text(), "OK");
   EXPECT_TRUE(f.OkButton()->font().bold());
-  EXPECT_EQ(f.OkButton()->geometry(), QRect(376, 112, 65, 25));
+  EXPECT_EQ(f.OkButton()->geometry(), QRect(f.width() - 81, 112, 65, 25));
 }
 
 TEST_F(TnformTest, OkKeepsDoNotShowAgainInTheSettingsFile) {
@@ -79,6 +84,22 @@ TEST_F(TnformTest, OkKeepsDoNotShowAgainInTheSettingsFile) {
       EXPECT_EQ(saved.at(param_offset::kShowServiceNotice), c.after);
     }
   }
+}
+
+// Every line of the notice is read whole: none wider than the text block's
+// inside, all of them within its height, in the font the window shows.
+TEST_F(TnformTest, EveryLineFitsItsTextBlock) {
+  Tnform f;
+  const QPlainTextEdit& memo = *f.Memo();
+  const QFontMetrics metrics(memo.font());
+  const int margin = static_cast<int>(std::ceil(memo.document()->documentMargin()));
+  const QRect inside = memo.contentsRect();
+  const QStringList lines = memo.toPlainText().split('\n');
+  for (const QString& line : lines) {
+    EXPECT_LE(metrics.horizontalAdvance(line) + 2 * margin, inside.width()) << line.toStdString();
+  }
+  EXPECT_LE(metrics.lineSpacing() * lines.size() + 2 * margin, inside.height());
+  EXPECT_EQ(memo.font().pixelSize(), 11) << "the monitor's dialog font";
 }
 
 }  // namespace
