@@ -1,18 +1,18 @@
 // The service notice window: its texts and controls, and what its OK keeps.
 #include <QApplication>
 #include <QCheckBox>
-#include <QFontMetrics>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QPushButton>
 
-#include <cmath>
+#include <gmock/gmock.h>
+
 #include <filesystem>
 
 #include "settings/defaults.h"
 #include "settings/installdir.h"
 #include "settings/param.h"
 #include "smart/tnform.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -86,20 +86,14 @@ TEST_F(TnformTest, OkKeepsDoNotShowAgainInTheSettingsFile) {
   }
 }
 
-// Every line of the notice is read whole: none wider than the text block's
-// inside, all of them within its height, in the font the window shows.
-TEST_F(TnformTest, EveryLineFitsItsTextBlock) {
+// Every line of the notice is read whole, in the font the window shows, and
+// nothing overlaps.
+TEST_F(TnformTest, EveryLineIsReadWhole) {
   Tnform f;
-  const QPlainTextEdit& memo = *f.Memo();
-  const QFontMetrics metrics(memo.font());
-  const int margin = static_cast<int>(std::ceil(memo.document()->documentMargin()));
-  const QRect inside = memo.contentsRect();
-  const QStringList lines = memo.toPlainText().split('\n');
-  for (const QString& line : lines) {
-    EXPECT_LE(metrics.horizontalAdvance(line) + 2 * margin, inside.width()) << line.toStdString();
-  }
-  EXPECT_LE(metrics.lineSpacing() * lines.size() + 2 * margin, inside.height());
-  EXPECT_EQ(memo.font().pixelSize(), 11) << "the monitor's dialog font";
+  f.show();
+  QApplication::processEvents();
+  EXPECT_EQ(f.Memo()->font().pixelSize(), 11) << "the monitor's dialog font";
+  EXPECT_THAT(LayoutFaults(f), ::testing::IsEmpty());
 }
 
 }  // namespace

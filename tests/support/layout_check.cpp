@@ -3,12 +3,16 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTextDocument>
 #include <QWidget>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -69,6 +73,24 @@ void CheckChildren(const QWidget& parent, std::vector<std::string>& faults) {
       if (need.width() > w->width()) {
         faults.push_back(Name(*w) + " needs " + std::to_string(need.width()) + " pixels, has " +
                          std::to_string(w->width()));
+      }
+    }
+    // A text block that neither wraps nor scrolls shows every line whole.
+    if (const auto* block = qobject_cast<const QPlainTextEdit*>(w);
+        block != nullptr && block->lineWrapMode() == QPlainTextEdit::NoWrap &&
+        block->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+      const QFontMetrics metrics(block->font());
+      const int margins = 2 * static_cast<int>(std::ceil(block->document()->documentMargin()));
+      const QRect inside = block->contentsRect();
+      const QStringList lines = block->toPlainText().split('\n');
+      for (const QString& line : lines) {
+        if (metrics.horizontalAdvance(line) + margins > inside.width()) {
+          faults.push_back(Name(*w) + " cuts the line \"" + line.toStdString() + "\"");
+        }
+      }
+      if (metrics.lineSpacing() * static_cast<int>(lines.size()) + margins > inside.height()) {
+        faults.push_back(Name(*w) + " cuts its last lines: " + std::to_string(lines.size()) + " lines in " +
+                         std::to_string(inside.height()) + " pixels");
       }
     }
     if (const auto* combo = qobject_cast<const QComboBox*>(w); combo != nullptr && !combo->isEditable()) {
