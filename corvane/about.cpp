@@ -129,9 +129,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
   note_->setPalette(notePal);
   // As wide and as tall as its lines in the form font, with room for the cursor.
   const QFontMetrics fm(font());
-  int widest = 0;
-  for (const QString& line : QString(kNoteText).split('\n'))
-    widest = std::max(widest, fm.horizontalAdvance(line));
+  const int widest = WidestLine(fm, QString(kNoteText).split('\n'));
   const int margin = static_cast<int>(std::ceil(note_->document()->documentMargin()));
   note_->setMinimumSize(widest + 2 * margin + 4, kNoteLines * fm.lineSpacing() + 2 * margin);
   layout->addWidget(note_);

@@ -1,9 +1,12 @@
 #include "look/form_look.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "look/artwork.h"
 
@@ -29,4 +32,10 @@ void CenterOnDesktop(QWidget& window) {
     window.move(desk.left() + (desk.width() - window.width()) / 2,
                 desk.top() + (desk.height() - window.height()) / 2);
   }
+}
+
+int WidestLine(const QFontMetrics& metrics, const QStringList& lines) {
+  int widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+  return widest;
 }

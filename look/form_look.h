@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QStringList>
 
+class QFontMetrics;
 class QWidget;
 
 // What the monitor's own windows share: the dialog font ("MS Sans Serif" at
@@ -12,3 +14,6 @@ QFont FormFont();
 void ApplyFormLook(QWidget& window);
 // Moves a window to the middle of the primary screen (where there is one).
 void CenterOnDesktop(QWidget& window);
+// The width of the widest of the lines in that font: what a text block that
+// neither wraps nor scrolls needs to show them whole.
+int WidestLine(const QFontMetrics& metrics, const QStringList& lines);

@@ -50,8 +50,7 @@ Tf2::Tf2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint
       "   Attention!  This option for advanced users only!\n"
       "You can damage a computer at not correct settings.";
   const QFontMetrics fm(font());
-  int widest = 0;
-  for (const QString& line : text.split('\n')) widest = std::max(widest, fm.horizontalAdvance(line));
+  const int widest = WidestLine(fm, text.split('\n'));
   const int memoWidth = std::max(kMemoWidth, widest + kCursorRoom);
   const int width = std::max(kWidth, kMemoLeft + memoWidth + kMemoRightMargin + 2 * kBorder);
   const int memoHeight = std::max(kMemoHeight, 2 * fm.lineSpacing() + 1);

@@ -91,9 +91,7 @@ Tnform::Tnform(QWidget* parent)
   // The lines were laid out for Windows' 8-point dialog font; where this font
   // sets the widest one wider than the text block, the window and all right
   // of the text's start grow by as much, so that no line is cut.
-  const QFontMetrics metrics(memo_->font());
-  int widest = 0;
-  for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+  const int widest = WidestLine(QFontMetrics(memo_->font()), lines);
   const int margins = 2 * static_cast<int>(std::ceil(memo_->document()->documentMargin()));
   const int extra = std::max(0, widest + margins - kMemoWidth);
   setFixedSize(kWidth + extra, kHeight);
