@@ -12,6 +12,10 @@ packages=(
   libcsv-dev
   libsystemd-dev
   dpkg-dev file lintian desktop-file-utils systemd init-system-helpers
+  # the real-kernel checks (scripts/vm-test.sh): Debian's kernel under QEMU,
+  # and in the guest the system's own tools to compare with
+  linux-image-amd64 qemu-system-x86 busybox-static cpio kmod
+  i2c-tools lm-sensors smartmontools nvme-cli strace curl python3 iproute2
 )
 
 missing=()

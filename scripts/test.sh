@@ -2,8 +2,9 @@
 # The whole test run on a fresh Debian machine: packages, then the suite twice,
 # once in a normal build and once with AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails the run; between them the
-# Debian package is built from the normal build and checked; last every fuzz
-# target on its seeds and for a few seconds more.
+# Debian package is built from the normal build and checked, and its programs
+# run on Debian's kernel under QEMU against the kernel's own drivers; last
+# every fuzz target on its seeds and for a few seconds more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +19,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== Debian package"
 scripts/check_package.sh build
+
+echo "== A real Linux kernel"
+scripts/vm-test.sh build
 
 echo "== Sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON >/dev/null

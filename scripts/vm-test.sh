@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Runs Corvane's real routes against a real Linux kernel: Debian's kernel under
+# qemu-system-x86_64 (q35) with an NVMe drive, two SATA disks on the ICH9 AHCI
+# controller, the ICH9 SMBus and sensor chips that the kernel's own drivers
+# (lm85, lm75, lm90, w83781d) drive on i2c-stub. A small initramfs mounts this
+# machine's root read-only over virtio-9p under a tmpfs overlay, installs the
+# build's Debian package there and runs scripts/vm/checks.sh as root and as an
+# unprivileged user. One line per check, then a summary; any failed check
+# fails the run. The guest's output is kept in BUILD/vm-test.
+#
+# Usage: scripts/vm-test.sh [BUILD_DIR]   (default: build, with its package
+# built by scripts/check_package.sh or `cpack -G DEB` in it)
+# CORVANE_VM_ACCEL=kvm|tcg forces an accelerator; CORVANE_VM_TIMEOUT (seconds,
+# default 600) bounds the whole guest run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+build=$(cd "${1:-build}" && pwd)
+out="$build/vm-test"
+timeout_s=${CORVANE_VM_TIMEOUT:-600}
+
+fail() {
+  echo "vm-test: $*" >&2
+  exit 1
+}
+
+kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1)
+[ -n "$kernel" ] || fail "no kernel in /boot (scripts/setup.sh installs linux-image-amd64)"
+kver=${kernel#/boot/vmlinuz-}
+[ -d "/lib/modules/$kver" ] || fail "no modules for $kver in /lib/modules"
+command -v qemu-system-x86_64 >/dev/null || fail "qemu-system-x86_64 is missing (scripts/setup.sh installs it)"
+deb=$(ls "$build"/corvane_*_amd64.deb 2>/dev/null | head -n 1)
+if [ -z "$deb" ]; then
+  (cd "$build" && cpack -G DEB >/dev/null) || fail "the package could not be built in $build"
+  deb=$(ls "$build"/corvane_*_amd64.deb | head -n 1)
+fi
+
+rm -rf "$out"
+mkdir -p "$out/share" "$out/initramfs/bin" "$out/initramfs/modules"
+chmod 777 "$out/share"
+
+# The initramfs: busybox, the modules that reach the host's root, and init.
+cp /bin/busybox "$out/initramfs/bin/busybox"
+for tool in sh mount dmesg poweroff insmod mkdir cat cut chroot echo sleep uname; do
+  ln -s busybox "$out/initramfs/bin/$tool"
+done
+ln -s bin "$out/initramfs/sbin"
+: >"$out/initramfs/modules.order"
+for m in virtio_pci 9pnet_virtio 9p overlay; do
+  modprobe -S "$kver" --show-depends "$m" | awk '$1 == "insmod" { print $2 }'
+done | awk '!seen[$0]++' | while read -r ko; do
+  cp "$ko" "$out/initramfs/modules/"
+  basename "$ko" >>"$out/initramfs/modules.order"
+done
+cp "$src/scripts/vm/init" "$out/initramfs/init"
+# The guest reads the checks and the package from the host's root.
+echo "$src/scripts/vm/checks.sh" >"$out/initramfs/checks-path"
+{
+  echo "CORVANE_VM_SRC=$src"
+  echo "CORVANE_VM_DEB=$deb"
+} >"$out/share/vm.env"
+(cd "$out/initramfs" && find . | cpio -o -H newc --quiet | gzip -1) >"$out/initramfs.gz"
+
+# Disks: QEMU models their SMART data (the SATA disks report their
+# temperature in attribute 190) and the NVMe health log.
+for d in nvme sata0 sata1; do truncate -s 64M "$out/$d.img"; done
+
+run_guest() { # run_guest ACCEL BOOT_TIMEOUT
+  local accel=$1 boot_timeout=$2 console="$out/console.log"
+  : >"$console"
+  qemu-system-x86_64 -machine q35,accel="$accel" -m 1536 -smp 2 -cpu max \
+    -kernel "$kernel" -initrd "$out/initramfs.gz" \
+    -append "console=ttyS0 loglevel=3 panic=-1 rdinit=/init" \
+    -display none -monitor none -serial "file:$console" -no-reboot -nic none \
+    -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+    -virtfs "local,path=$out/share,mount_tag=out,security_model=none" \
+    -drive "if=none,id=nvmedisk,file=$out/nvme.img,format=raw" -device nvme,serial=CORVNVME0001,drive=nvmedisk \
+    -drive "if=none,id=satadisk0,file=$out/sata0.img,format=raw" \
+    -device "ide-hd,drive=satadisk0,bus=ide.0,model=CORVANE SATA DISK 0,serial=CORVSATA0001" \
+    -drive "if=none,id=satadisk1,file=$out/sata1.img,format=raw" \
+    -device "ide-hd,drive=satadisk1,bus=ide.1,model=CORVANE SATA DISK 1,serial=CORVSATA0002" \
+    >"$out/qemu-$accel.log" 2>&1 &
+  local qemu=$! start=$SECONDS
+  while kill -0 "$qemu" 2>/dev/null; do
+    if [ $((SECONDS - start)) -ge "$boot_timeout" ] && ! grep -q '^corvane-vm: kernel' "$console"; then
+      kill "$qemu" 2>/dev/null
+      wait "$qemu" 2>/dev/null || true
+      return 2
+    fi
+    if [ $((SECONDS - start)) -ge "$timeout_s" ]; then
+      kill "$qemu" 2>/dev/null
+      wait "$qemu" 2>/dev/null || true
+      echo "vm-test: the guest did not finish within $timeout_s s" >&2
+      return 1
+    fi
+    sleep 1
+  done
+  wait "$qemu" || true
+  grep -q '^corvane-vm: kernel' "$console" || return 2
+  return 0
+}
+
+start=$SECONDS
+accel=${CORVANE_VM_ACCEL:-}
+if [ -z "$accel" ]; then
+  accel=tcg
+  if [ -w /dev/kvm ]; then
+    if run_guest kvm 20; then
+      accel=kvm
+    else
+      echo "vm-test: KVM is present but its guest did not boot within 20 s; using TCG (software emulation)"
+    fi
+  fi
+fi
+if [ "$accel" = tcg ] || ! grep -q '^corvane-vm: kernel' "$out/console.log"; then
+  run_guest tcg 120 || { cat "$out/console.log"; fail "the guest did not boot or finish under TCG (see $out)"; }
+fi
+
+tr -d '\r' <"$out/console.log" | grep -E '^(ok|FAIL|skip|corvane-vm:|vm checks:)' || true
+echo "vm-test: $accel guest, $((SECONDS - start)) s; output in $out"
+summary=$(tr -d '\r' <"$out/console.log" | grep -E '^vm checks: [0-9]+ passed, [0-9]+ failed' | tail -n 1)
+[ -n "$summary" ] || fail "the checks did not finish (see $out/console.log)"
+grep -q ' 0 failed' <<<"$summary" || fail "checks failed (see $out/console.log and $out/share)"
