@@ -70,7 +70,7 @@ run_guest() { # run_guest ACCEL BOOT_TIMEOUT
   : >"$console"
   qemu-system-x86_64 -machine q35,accel="$accel" -m 1536 -smp 2 -cpu max \
     -kernel "$kernel" -initrd "$out/initramfs.gz" \
-    -append "console=ttyS0 loglevel=3 panic=-1 rdinit=/init" \
+    -append "console=ttyS0 loglevel=3 panic=-1 rdinit=/init mitigations=off" \
     -display none -monitor none -serial "file:$console" -no-reboot -nic none \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs "local,path=$out/share,mount_tag=out,security_model=none" \

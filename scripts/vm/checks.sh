@@ -16,13 +16,24 @@ logs=$out/logs
 mkdir -p "$logs"
 passed=0
 failed=0
+uptime() { cut -d' ' -f1 /proc/uptime; }
+last=$(uptime)
+took= # seconds since the last check ended
+lap() {
+  local now
+  now=$(uptime)
+  took=$(awk -v a="$last" -v b="$now" 'BEGIN { printf "%.1f s", b - a }')
+  last=$now
+}
 
 ok() {
-  echo "ok   $1"
+  lap
+  echo "ok   $1 ($took)"
   passed=$((passed + 1))
 }
 bad() {
-  echo "FAIL $1: $2"
+  lap
+  echo "FAIL $1 ($took): $2"
   failed=$((failed + 1))
 }
 # check NAME COMMAND...: the command's exit status decides; its output is
@@ -47,7 +58,6 @@ system_program=/usr/lib/corvane/drv/corvane-system
 export CORVANE_ROOT=/var/lib/corvane
 
 # ---------------------------------------------------------------- devices
-t0=$(cut -d' ' -f1 /proc/uptime)
 modprobe -a ahci sd_mod nvme drivetemp i2c_i801 i2c_dev
 modprobe i2c_stub chip_addr=0x2e,0x48,0x4c
 modprobe -a lm85 lm75 lm90
@@ -63,10 +73,11 @@ setw() { i2cset -f -y "$stub" "$1" "$2" "$3" w; }
 # ticks), fans 3 and 4 stopped; pwm1 at 128 under automatic control (zone 1).
 setb 0x2e 0x40 0x01
 for r in 0x20:0xC0 0x21:0xAB 0x22:0xC1 0x23:0xC0 0x24:0xC2 0x25:45 0x26:38 0x27:30; do setb 0x2e "${r%:*}" "${r#*:}"; done
-setw 0x2e 0x28 0x0E10
-setw 0x2e 0x2A 0x0A8C
-setw 0x2e 0x2C 0xFFFF
-setw 0x2e 0x2E 0xFFFF
+# (The stub keeps a byte and a word per register: the driver reads a fan's two
+# registers as bytes, so each byte is written on its own.)
+for r in 0x28:0x10 0x29:0x0E 0x2A:0x8C 0x2B:0x0A 0x2C:0xFF 0x2D:0xFF 0x2E:0xFF 0x2F:0xFF; do
+  setb 0x2e "${r%:*}" "${r#*:}"
+done
 for r in 0x30:0x80 0x31:0xFF 0x32:0xFF 0x5C:0x00 0x5D:0x20 0x5E:0x40; do setb 0x2e "${r%:*}" "${r#*:}"; done
 # lm75: 31.5 °C (the word is read byte-swapped), limits 75 and 80 °C.
 setw 0x48 0x00 0x801F
@@ -88,11 +99,20 @@ nvme smart-log -o json /dev/nvme0 >"$logs/nvme-smart-log.json" 2>&1
 nvme id-ctrl -o json /dev/nvme0 >"$logs/nvme-id-ctrl.json" 2>&1
 ls -l /sys/class/hwmon/ >"$logs/hwmon.txt"
 cat /proc/ioports >"$logs/ioports.txt"
-echo "corvane-vm: devices ready in $(awk -v t0="$t0" '{ printf "%.1f", $1 - t0 }' /proc/uptime) s"
+lap
+echo "corvane-vm: devices ready in $took"
 
 # The package, installed as a user installs it; without systemd its scripts
-# set up the system folder and start the SMART service directly.
-if DEBIAN_FRONTEND=noninteractive dpkg --install --force-depends "$CORVANE_VM_DEB" >"$logs/dpkg.log" 2>&1; then
+# set up the system folder and start the SMART service directly. dpkg keeps
+# its records in a folder of its own here: reading the host's records of
+# every installed package over 9p would take a minute. The libraries the
+# package depends on are the host's.
+admin=/tmp/dpkg-admin
+mkdir -p "$admin/info" "$admin/updates"
+: >"$admin/status"
+: >"$admin/available"
+if DEBIAN_FRONTEND=noninteractive dpkg --admindir="$admin" --install --no-triggers --force-depends \
+  "$CORVANE_VM_DEB" >"$logs/dpkg.log" 2>&1; then
   ok "package installs; its scripts start the SMART service"
 else
   bad "package installs; its scripts start the SMART service" "$(tail -n 5 "$logs/dpkg.log" | tr '\n' ' ')"
@@ -137,7 +157,7 @@ run user-service as_user "$report" --json
 check "a user through the SMART service: the disks as root sees them" compare disks-same user-service root-disks
 "$system_program" stop >"$logs/service-stop.log" 2>&1
 run user-kernel-disks as_user "$report" --json
-check "a user without the service: disk temperatures from the kernel (nvme, drivetemp)" compare kernel-disks user-kernel-disks
+check "a user without the service: the disk temperatures the kernel gives (nvme; drivetemp does not take QEMU's disks)" compare kernel-disks user-kernel-disks
 "$system_program" start >"$logs/service-start.log" 2>&1
 
 # ---------------------------------------------------------------- fan control
@@ -183,11 +203,12 @@ scrape() { # scrape NAME PORT: serve, scrape / and /metrics, stop
   (cd /tmp && exec "$report" --serve "127.0.0.1:$port" --interval 1 >"$logs/$name.out" 2>"$logs/$name.err") &
   local pid=$!
   for _ in $(seq 1 60); do
+    kill -0 "$pid" 2>/dev/null || break
     curl -sf "http://127.0.0.1:$port/metrics" -o "$logs/$name.metrics" && break
     sleep 0.5
   done
   curl -s "http://127.0.0.1:$port/" -o "$logs/$name.index" 2>/dev/null
-  kill -TERM "$pid"
+  kill -TERM "$pid" 2>/dev/null
   wait "$pid"
   echo $? >"$logs/$name.rc"
 }

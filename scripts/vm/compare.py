@@ -196,8 +196,9 @@ def check_kernel_disks(run):
         if name in ("nvme", "drivetemp"):
             with open(os.path.join(os.path.dirname(name_file), "temp1_input")) as f:
                 want.append(round(int(f.read()) / 1000))
+    need(rc(run) == 0, f"exit code {rc(run)}; stderr: {text(run, 'err')[:300]}")
     got = sorted(p["temp"] for p in cycles(run)[0]["disks"]["positions"] if p and p.get("temp") is not None)
-    need(len(want) == 3 and got == sorted(want), f"temperatures {got}, the kernel's {sorted(want)}")
+    need(want and got == sorted(want), f"temperatures {got}, the kernel's {sorted(want)}")
 
 
 def pwm(state):
