@@ -54,7 +54,7 @@ done | awk '!seen[$0]++' | while read -r ko; do
 done
 cp "$src/scripts/vm/init" "$out/initramfs/init"
 # The guest reads the checks and the package from the host's root.
-echo "$src/scripts/vm/checks.sh" >"$out/initramfs/checks-path"
+echo "${CORVANE_VM_CHECKS:-$src/scripts/vm/checks.sh}" >"$out/initramfs/checks-path"
 {
   echo "CORVANE_VM_SRC=$src"
   echo "CORVANE_VM_DEB=$deb"

@@ -2,8 +2,9 @@
 # The checks inside the test guest of scripts/vm-test.sh, run as root in a
 # writable overlay of the host's root. Devices: an NVMe drive, two SATA disks
 # on the ICH9 AHCI controller (their temperature in SMART attribute 190 only),
-# the ICH9 SMBus with i2c_i801, and on i2c-stub an lm85 (0x2e), an lm75
-# (0x48) and an lm90 (0x4c) driven by the kernel's own drivers. Each check
+# the ICH9 SMBus with i2c_i801, and on i2c-stub a W83782D (0x2d, its two
+# temperature subclients at 0x4d and 0x4e), an lm85 (0x2e), an lm75 (0x48) and
+# an lm90 (0x4c) driven by the kernel's own drivers. Each check
 # prints "ok NAME" or "FAIL NAME: why"; the last line is the summary. What
 # the programs printed is kept in $out/logs.
 set -u
@@ -59,8 +60,8 @@ export CORVANE_ROOT=/var/lib/corvane
 
 # ---------------------------------------------------------------- devices
 modprobe -a ahci sd_mod nvme drivetemp i2c_i801 i2c_dev
-modprobe i2c_stub chip_addr=0x2e,0x48,0x4c
-modprobe -a lm85 lm75 lm90
+modprobe i2c_stub chip_addr=0x2d,0x2e,0x48,0x4c,0x4d,0x4e
+modprobe -a w83781d lm85 lm75 lm90
 stub=
 for a in /sys/bus/i2c/devices/i2c-*; do
   [ "$(cat "$a/name")" = "SMBus stub driver" ] && stub=${a##*/i2c-}
@@ -79,6 +80,18 @@ for r in 0x28:0x10 0x29:0x0E 0x2A:0x8C 0x2B:0x0A 0x2C:0xFF 0x2D:0xFF 0x2E:0xFF 0
   setb 0x2e "${r%:*}" "${r#*:}"
 done
 for r in 0x30:0x80 0x31:0xFF 0x32:0xFF 0x5C:0x00 0x5D:0x20 0x5E:0x40; do setb 0x2e "${r%:*}" "${r#*:}"; done
+# W83782D: monitoring started, subclients at 0x4d and 0x4e (register 0x4a);
+# in0..in6 in 16 mV steps as the pins see them (in3 and in4 are +5 V and +12 V
+# through the board's dividers, in5 and in6 the negative rails); temp1 41 °C,
+# temp2 33.5 °C and temp3 28 °C in the subclients; fans 1 and 2 at counts
+# 0x80 and 0x90 (divisor 2), fan 3 stopped.
+setb 0x2d 0x40 0x01
+setb 0x2d 0x4a 0x65
+for r in 0x20:0x70 0x21:0x71 0x22:0xD0 0x23:0xBA 0x24:0xC5 0x25:0xE0 0x26:0xE4 0x27:41 0x28:0x80 0x29:0x90 0x2a:0xFF 0x47:0x50; do
+  setb 0x2d "${r%:*}" "${r#*:}"
+done
+setw 0x4d 0x00 0x8021
+setw 0x4e 0x00 0x001C
 # lm75: 31.5 °C (the word is read byte-swapped), limits 75 and 80 °C.
 setw 0x48 0x00 0x801F
 setw 0x48 0x02 0x004B
@@ -89,6 +102,7 @@ setb 0x4c 0x01 52
 setb 0x4c 0x10 0
 new_device() { echo "$1 $2" >"/sys/bus/i2c/devices/i2c-$stub/new_device"; }
 delete_device() { echo "$1" >"/sys/bus/i2c/devices/i2c-$stub/delete_device"; }
+new_device w83782d 0x2d
 new_device lm85 0x2e
 new_device lm75 0x48
 new_device lm90 0x4c
@@ -131,10 +145,11 @@ compare() { python3 "$CORVANE_VM_SRC/scripts/vm/compare.py" "$logs" "$@"; }
 run root-json "$report" --json
 run user-json as_user "$report" --json
 strace -f --seccomp-bpf -e trace=iopl,ioperm -o "$logs/isa-strace.txt" "$report" --json >/dev/null 2>&1
-check "kernel route as root: lm85, lm75, lm90 in device order, exit 0" compare chips root-json
+check "kernel route as root: w83782d, lm85, lm75, lm90 in device order, exit 0" compare chips root-json
 check "kernel route as root: every reading as sensors -j gives it" compare readings root-json
 check "kernel route as a user: the same chips and readings" compare same-as-root user-json root-json
-check "lm85 rails bound by input: VCoreA Vccp, +3.3V in2, +5V in3, +12V in4" compare lm85-rails root-json
+check "lm85 rails bound by input: +2.5V in0, VCoreA Vccp, +3.3V in2, +5V in3, +12V in4" compare lm85-rails root-json
+check "every rail bound reads near its nominal (no pin voltage shown as a rail)" compare rails-nominal root-json
 check "the ISA pair stays ours while i2c_i801 owns only its own range" compare isa-not-refused root-json
 
 # A chip re-bound under a new hwmonN while the program runs.
@@ -163,7 +178,8 @@ check "a user without the service: the disk temperatures the kernel gives (nvme;
 # ---------------------------------------------------------------- fan control
 # Fan control on the lm85's pwm1 from the Cpu temperature: a nominal of 100 °C
 # slows the fan; the program puts 255 and the automatic mode back at its end.
-python3 "$CORVANE_VM_SRC/scripts/vm/settings.py" /usr/lib/corvane/settings.dat
+lm85=$(python3 -c 'import json, sys; print(next(c["index"] for c in json.loads(sys.stdin.readline())["chips"] if c["name"] == "lm85"))' <"$logs/root-json.out")
+python3 "$CORVANE_VM_SRC/scripts/vm/settings.py" /usr/lib/corvane/settings.dat "${lm85:-0}"
 mkdir -p "/home/$user/.config/corvane"
 cp /usr/lib/corvane/settings.dat "/home/$user/.config/corvane/settings.dat"
 chown -R "$uid:$uid" "/home/$user/.config"
@@ -216,6 +232,7 @@ scrape serve 9101
 check "--serve scraped in the guest: chips, readings and disks in /metrics" compare metrics serve
 
 # ---------------------------------------------------------------- no chip
+delete_device 0x2d
 delete_device 0x2e
 delete_device 0x48
 delete_device 0x4c

@@ -14,7 +14,10 @@ import re
 import sys
 
 logs = sys.argv[1]
-STUB_CHIPS = [("lm85", "2e"), ("lm75", "48"), ("lm90", "4c")]
+STUB_CHIPS = [("w83782d", "2d"), ("lm85", "2e"), ("lm75", "48"), ("lm90", "4c")]
+# The rails a voltage row stands for; a core voltage varies by CPU.
+NOMINAL = {"+2.5V": 2.5, "+3.3V": 3.3, "+5V": 5.0, "+12V": 12.0, "-5V": -5.0, "-12V": -12.0, "+5VSB": 5.0,
+           "+VBAT": 3.0}
 
 
 class Failed(Exception):
@@ -126,11 +129,19 @@ def check_lm85_rails(run):
     cycle = cycles(run)[0]
     lm85 = next(c for c in kernel_chips(cycle) if c["name"] == "lm85")
     ref = inputs(sensors_chip("lm85", "2e"), "in")
-    for name, n in (("VCoreA", 1), ("+3.3V", 2), ("+5V", 3), ("+12V", 4)):
+    for name, n in (("+2.5V", 0), ("VCoreA", 1), ("+3.3V", 2), ("+5V", 3), ("+12V", 4)):
         s = slot(cycle, name)
         need(s["chip"] == lm85["index"] and s["value"] is not None, f"{name} is not bound to the lm85: {s}")
         need(abs(s["value"] - ref[n]) < 0.006, f"{name} reads {s['value']}, lm85 in{n} is {ref[n]}")
-    need(slot(cycle, "+5VSB")["value"] is None, "+5VSB is bound although the lm85 has no standby rail")
+
+
+def check_rails_nominal(run):
+    cycle = cycles(run)[0]
+    for name, nominal in NOMINAL.items():
+        value = slot(cycle, name)["value"]
+        if value is not None:
+            chip = [c["name"] for c in cycle["chips"] if c["index"] == slot(cycle, name)["chip"]]
+            need(abs(value - nominal) <= 0.15 * abs(nominal), f"{name} shows {value} V from the {chip}")
 
 
 def check_isa_not_refused(run):
@@ -268,6 +279,7 @@ CHECKS = {
     "readings": check_readings,
     "same-as-root": check_same_as_root,
     "lm85-rails": check_lm85_rails,
+    "rails-nominal": check_rails_nominal,
     "isa-not-refused": check_isa_not_refused,
     "rebind": check_rebind,
     "nvme": check_nvme,
