@@ -148,7 +148,8 @@ strace -f --seccomp-bpf -e trace=iopl,ioperm -o "$logs/isa-strace.txt" "$report"
 check "kernel route as root: w83782d, lm85, lm75, lm90 in device order, exit 0" compare chips root-json
 check "kernel route as root: every reading as sensors -j gives it" compare readings root-json
 check "kernel route as a user: the same chips and readings" compare same-as-root user-json root-json
-check "lm85 rails bound by input: +2.5V in0, VCoreA Vccp, +3.3V in2, +5V in3, +12V in4" compare lm85-rails root-json
+check "default bindings: every bound row reads the input it names" compare bindings root-json
+check "lm85 rails bound by input: +2.5V in0, +3.3V in2, +5V in3, +12V in4" compare lm85-rails root-json
 check "every rail bound reads near its nominal (no pin voltage shown as a rail)" compare rails-nominal root-json
 check "the ISA pair stays ours while i2c_i801 owns only its own range" compare isa-not-refused root-json
 

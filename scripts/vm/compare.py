@@ -125,14 +125,41 @@ def check_same_as_root(run, root_run):
     need(mine == root, f"user {mine} != root {root}")
 
 
+def chip_of(cycle, index):
+    return next(c for c in cycle["chips"] if c["index"] == index)
+
+
 def check_lm85_rails(run):
+    # The W83782D comes first and takes VCoreA (its in0); the lm85's rails take
+    # the rows left free. +3.3V may be either chip's in2.
     cycle = cycles(run)[0]
     lm85 = next(c for c in kernel_chips(cycle) if c["name"] == "lm85")
     ref = inputs(sensors_chip("lm85", "2e"), "in")
-    for name, n in (("+2.5V", 0), ("VCoreA", 1), ("+3.3V", 2), ("+5V", 3), ("+12V", 4)):
+    for name, n in (("+2.5V", 0), ("+5V", 3), ("+12V", 4)):
         s = slot(cycle, name)
         need(s["chip"] == lm85["index"] and s["value"] is not None, f"{name} is not bound to the lm85: {s}")
         need(abs(s["value"] - ref[n]) < 0.006, f"{name} reads {s['value']}, lm85 in{n} is {ref[n]}")
+    s = slot(cycle, "+3.3V")
+    need(s["value"] is not None and s["sensor"] == 3, f"+3.3V is not bound to an in2: {s}")
+
+
+def check_bindings(run):
+    # Every bound chip row reads the input it names, as sensors -j gives it.
+    cycle = cycles(run)[0]
+    kinds = {"temp": ("temps", "temp", 0), "volt": ("volts", "in", -1), "fan": ("fans", "fan", 0)}
+    names = [s["name"] for s in cycle["slots"]]
+    for s in cycle["slots"]:
+        if s["chip"] == 255 or s["name"].startswith("HD"):
+            continue
+        i = names.index(s["name"])
+        kind = "temp" if i < 3 else "volt" if i < 21 else "fan"
+        _, prefix, offset = kinds[kind]
+        chip = chip_of(cycle, s["chip"])
+        ref = inputs(sensors_chip(chip["name"], chip["device"][-2:]), prefix)
+        want = ref[s["sensor"] + offset]
+        want = math.ceil(want) if kind == "temp" else want
+        need(s["value"] is not None and abs(s["value"] - want) < 0.006,
+             f"{s['name']} ({chip['name']} {prefix}{s['sensor'] + offset}) reads {s['value']}, sensors {want}")
 
 
 def check_rails_nominal(run):
@@ -140,7 +167,7 @@ def check_rails_nominal(run):
     for name, nominal in NOMINAL.items():
         value = slot(cycle, name)["value"]
         if value is not None:
-            chip = [c["name"] for c in cycle["chips"] if c["index"] == slot(cycle, name)["chip"]]
+            chip = chip_of(cycle, slot(cycle, name)["chip"])["name"]
             need(abs(value - nominal) <= 0.15 * abs(nominal), f"{name} shows {value} V from the {chip}")
 
 
@@ -280,6 +307,7 @@ CHECKS = {
     "same-as-root": check_same_as_root,
     "lm85-rails": check_lm85_rails,
     "rails-nominal": check_rails_nominal,
+    "bindings": check_bindings,
     "isa-not-refused": check_isa_not_refused,
     "rebind": check_rebind,
     "nvme": check_nvme,
