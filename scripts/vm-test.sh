@@ -102,18 +102,20 @@ run_guest() { # run_guest ACCEL BOOT_TIMEOUT
 
 start=$SECONDS
 accel=${CORVANE_VM_ACCEL:-}
+finished=
 if [ -z "$accel" ]; then
   accel=tcg
-  if [ -w /dev/kvm ]; then
-    if run_guest kvm 20; then
-      accel=kvm
-    else
-      echo "vm-test: KVM is present but its guest did not boot within 20 s; using TCG (software emulation)"
-    fi
+  if [ ! -w /dev/kvm ]; then
+    echo "vm-test: no usable /dev/kvm; using TCG (software emulation)"
+  elif run_guest kvm 20; then
+    accel=kvm
+    finished=1
+  else
+    echo "vm-test: KVM is present but its guest did not boot or finish; using TCG (software emulation)"
   fi
 fi
-if [ "$accel" = tcg ] || ! grep -q '^corvane-vm: kernel' "$out/console.log"; then
-  run_guest tcg 120 || { cat "$out/console.log"; fail "the guest did not boot or finish under TCG (see $out)"; }
+if [ -z "$finished" ]; then
+  run_guest "$accel" 120 || { cat "$out/console.log"; fail "the guest did not boot or finish under $accel (see $out)"; }
 fi
 
 tr -d '\r' <"$out/console.log" | grep -E '^(ok|FAIL|skip|corvane-vm:|vm checks:)' || true
