@@ -127,7 +127,9 @@ TEST_F(MonitorCoreTest, SlotsSavedUnboundTakeTheChipsFoundLaterAndChoicesStay) {
     const SensorSlot& now = Param.Slots[slot];
     if (KindOfSlot(slot) == SlotKind::kDisk || slot == kSlotCpu) continue;
     EXPECT_EQ(now.Chip, searched.Slots[slot].Chip);
-    if (searched.Slots[slot].Chip != kNotBound) EXPECT_EQ(now.Sensor, searched.Slots[slot].Sensor);
+    if (searched.Slots[slot].Chip != kNotBound) {
+      EXPECT_EQ(now.Sensor, searched.Slots[slot].Sensor);
+    }
   }
   EXPECT_EQ(Param.Slots[kSlotCpu].Chip, 0);
   EXPECT_EQ(Param.Slots[kSlotCpu].Sensor, saved.Slots[kSlotCpu].Sensor);
