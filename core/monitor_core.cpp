@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "hardware/binding.h"
 #include "hardware/detect.h"
 #include "hardware/fancontrol.h"
 #include "hardware/kernel_route.h"
@@ -70,8 +71,11 @@ MonitorStart StartMonitorHardware(std::function<void()> disksArrived) {
   DetectChips(started.ports);
   started.chips = ChipList.Count;
   TellChipRoutes();
-  // The bindings stored in settings.dat replace the search's.
+  // The bindings stored in settings.dat replace the search's, but for the
+  // slots the file leaves without a chip: a chip found since takes them.
+  const ParamRecord searched = Param;
   LoadSettings();
+  AdoptSearchBindings(searched);
   ClearAlarmLatches();
   if (TestMode) ApplyTestMode();
   // The trace stays open for the service's answers.

@@ -31,8 +31,9 @@ struct MonitorStart {
 // route and the disk scan, port access and the chip search (the direct route
 // when the ports were granted, then the kernel's hwmon devices; it ends with
 // one update cycle; stderr says where each chip came from), settings.dat again so that its bindings win over
-// the search's, the alarm latches cleared, TestMode's bindings, and the log closed. A failure of either route
-// leaves its readings absent; start-up goes on.
+// the search's (a slot it leaves without a listed chip takes the search's, see AdoptSearchBindings), the
+// alarm latches cleared, TestMode's bindings, and the log closed. A failure of either route leaves its
+// readings absent; start-up goes on.
 //
 // With disksArrived, a start that must not wait for the SMART service: when
 // the disks are to come through the service, its status query and scan (up to

@@ -90,7 +90,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
   setModal(true);
   ApplyFormLook(*this);
 
-  auto* title = new TitleBar("AboutForm", false, this);
+  auto* title = new TitleBar("About Corvane", false, this);
   connect(title, &TitleBar::closeClicked, this, &QDialog::accept);
 
   auto* body = new QWidget(this);

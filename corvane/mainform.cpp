@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,12 +20,14 @@
 #include "corvane/about.h"
 #include "corvane/alarmform.h"
 #include "corvane/popupmenu.h"
+#include "corvane/sni_item.h"
 #include "corvane/svcform.h"
 #include "corvane/trayicon.h"
 #include "corvane/traywatch.h"
 #include "corvane/valuelabel.h"
 #include "display/alarms.h"
 #include "display/history.h"
+#include "display/no_sensor.h"
 #include "display/tray_text.h"
 #include "hardware/fancontrol.h"
 #include "hardware/readout.h"
@@ -49,6 +53,13 @@ constexpr int kTimer1Ms = 1000;
 constexpr int kTimer4Ms = 1500;
 constexpr int kMinimumIntervalS = 1;
 constexpr int kMaximumIntervalS = 24 * 60 * 60;
+// The least room between a row's caption and its value.
+constexpr int kRowNameGap = 4;
+// The no-sensor panel: where the first panel of rows would be, its text 6
+// pixels in; below it the same room as below the last panel of rows.
+constexpr int kNoSensorTop = 3;
+constexpr int kNoSensorMargin = 6;
+constexpr int kNoSensorBelow = 23;
 
 struct RowDesign {
   const char* caption;
@@ -85,6 +96,8 @@ constexpr HeadingDesign kHeadings[kPanelCount] = {
 };
 
 int TrayOverride = -1;
+// Our own StatusNotifierItem is shown by a host.
+bool SniTrayShown = false;
 
 }  // namespace
 
@@ -95,7 +108,7 @@ int TimerPeriodMs(std::int32_t seconds) {
 
 bool TMainForm::TrayAvailable() {
   if (TrayOverride >= 0) return TrayOverride != 0;
-  return QSystemTrayIcon::isSystemTrayAvailable();
+  return SniTrayShown || QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TMainForm::SetTrayAvailableOverride(int available) {
@@ -119,19 +132,15 @@ TMainForm::~TMainForm() {
   menuQuery_.Drop();
   SetUpdateCycleDisplayHook(nullptr);
   delete HistoryForm;
+  if (sni_ != nullptr) SniTrayShown = false;
 }
 
 void TMainForm::CreateControls() {
   title_ = new TitleBar("Corvane", true, this);
   connect(title_, &TitleBar::closeClicked, this, &QWidget::close);
-  connect(title_, &TitleBar::minimizeClicked, this, [this] {
-    // Minimizing goes to the tray where there is one.
-    if (TrayAvailable()) {
-      hide();
-    } else {
-      showMinimized();
-    }
-  });
+  // "_" minimizes as the menu's "Minimize" does: to the tray where there is
+  // one, and "Restore" becomes the menu's default.
+  connect(title_, &TitleBar::minimizeClicked, this, &TMainForm::N21Click);
   client_ = new QWidget(this);
   client_->move(kClientLeft, TitleBar::kHeight);
 
@@ -155,11 +164,32 @@ void TMainForm::CreateControls() {
     row.picture->setFixedSize(16, 16);
     row.name = new QLabel(kRowDesign[slot].caption, panel);
     row.name->adjustSize();
+    // The values of a panel start in one column, right of its widest caption.
+    int& left = valueLeft_[static_cast<std::size_t>(PanelOfSlot(slot))];
+    left = std::max(left, kRowNameLeft + row.name->width() + kRowNameGap);
     row.value = new ValueLabel(panel);
     row.picture->hide();
     row.name->hide();
     row.value->hide();
   }
+  noSensorPanel_ = new QFrame(client_);
+  noSensorPanel_->setFrameShape(QFrame::Panel);
+  noSensorPanel_->setFrameShadow(QFrame::Raised);
+  noSensorPanel_->hide();
+  noSensorText_ = new QLabel(FromWin1252(kNoSensorText), noSensorPanel_);
+  noSensorText_->setWordWrap(true);
+  noSensorText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+int TMainForm::ShowNoSensorPanel() {
+  // As wide as a panel of rows, as high as its text needs in the window's font.
+  const int textWidth = kPanelWidth - 2 * kNoSensorMargin;
+  const int textHeight = noSensorText_->heightForWidth(textWidth);
+  noSensorText_->setGeometry(kNoSensorMargin, kNoSensorMargin, textWidth, textHeight);
+  const int panelHeight = textHeight + 2 * kNoSensorMargin;
+  noSensorPanel_->setGeometry(0, kNoSensorTop, kPanelWidth, panelHeight);
+  noSensorPanel_->show();
+  return kNoSensorTop + panelHeight + kNoSensorBelow;
 }
 
 void TMainForm::CreateMenu() {
@@ -182,16 +212,39 @@ void TMainForm::CreateMenu() {
 }
 
 void TMainForm::CreateTray() {
+  // The toolkit decides here, once, between a StatusNotifierItem host on the
+  // session bus and the X11 tray; an item of our own waits for a host that
+  // comes later (on a desktop, not on the offscreen platform).
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))) {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    toolkitOverDBus_ = SniItem::HostPresent(bus);
+    if (bus.isConnected()) {
+      sni_ = new SniItem(bus, !toolkitOverDBus_, this);
+      connect(sni_, &SniItem::activated, this, [this] {
+        if (trayInputEnabled_) TrayActivated();
+      });
+      connect(sni_, &SniItem::contextMenuRequested, this, [this](QPoint at) {
+        if (trayInputEnabled_ && menu_ != nullptr) menu_->popup(at);
+      });
+      connect(sni_, &SniItem::shownChanged, this, &TMainForm::SniShownChanged);
+      SniTrayShown = sni_->Shown();
+    }
+  }
   tray_ = new QSystemTrayIcon(this);
-  tray_->setIcon(AppIcon());
+  SetTrayIcon(AppIcon());
   connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (!trayInputEnabled_) return;
-    if (reason == QSystemTrayIcon::DoubleClick && DefaultItem() != nullptr) DefaultItem()->trigger();
+    // A StatusNotifierItem host reports a click as one Trigger. The X11 tray
+    // reports a Trigger at each press and a DoubleClick for the second one:
+    // there the double-click acts, so that it does not act twice.
+    if (reason == (toolkitOverDBus_ ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick))
+      TrayActivated();
   });
   // A panel that starts or restarts is heard of from the display's events.
   trayWatch_ = new TrayWatch(this);
   connect(trayWatch_, &TrayWatch::changed, this,
-          [this](bool present) { TrayPresenceChanged(present, true); });
+          [this](bool present) { TrayPresenceChanged(present || SniTrayShown, true); });
   timer1_ = new QTimer(this);
   timer2_ = new QTimer(this);
   timer3_ = new QTimer(this);
@@ -253,7 +306,7 @@ void TMainForm::FormCreate() {
   if (Param.StartMinimized == 0) timer4_->start();
   SetDefaultItem(Param.StartMinimized == 0 ? minimize_ : restore_);
   // Without a notification area a window that starts minimized waits on the taskbar.
-  if (Param.StartMinimized != 0 && !TrayAvailable()) showMinimized();
+  if (Param.StartMinimized != 0 && !TrayAvailable()) MinimizeToTaskbar();
 }
 
 void TMainForm::StartDiskTimer() {
@@ -341,12 +394,14 @@ bool TMainForm::IsMinimizedToTray() const {
 void TMainForm::ArrangeSensors() {
   const bool wasMinimized = (windowState() & Qt::WindowMinimized) != 0;
   for (QFrame* panel : panels_) panel->hide();
+  noSensorPanel_->hide();
   for (Row& row : rows_) {
     row.picture->hide();
     row.name->hide();
     row.value->hide();
   }
-  const SensorLayout layout = ComputeSensorLayout(Disks().count);
+  const int diskCount = Disks().count;
+  const SensorLayout layout = ComputeSensorLayout(diskCount);
   for (int p = 0; p < kPanelCount; ++p) {
     const PanelPlace& place = layout.panels[static_cast<std::size_t>(p)];
     QFrame* panel = panels_[static_cast<std::size_t>(p)];
@@ -359,17 +414,19 @@ void TMainForm::ArrangeSensors() {
     if (!place.visible) continue;
     Row& row = rows_[slot];
     row.picture->move(kRowPictureLeft, place.top);
-    row.value->setGeometry(place.valueLeft, place.top, kPanelWidth - place.valueLeft - 2,
+    const int valueLeft = std::max(place.valueLeft, valueLeft_[static_cast<std::size_t>(PanelOfSlot(slot))]);
+    row.value->setGeometry(valueLeft, place.top, kPanelWidth - valueLeft - 2,
                            kRowHeight * (place.powerLine ? 2 : 1));
     row.name->move(kRowNameLeft, place.top);
     row.picture->show();
     row.value->show();
     row.name->show();
   }
-  const int clientHeight = layout.windowHeight - TitleBar::kHeight - 3;
+  const int windowHeight = NoSensorFound(diskCount) ? ShowNoSensorPanel() : layout.windowHeight;
+  const int clientHeight = windowHeight - TitleBar::kHeight - 3;
   client_->resize(MainWindowWidth - kClientLeft, std::max(clientHeight, 0));
   title_->setGeometry(0, 0, MainWindowWidth, TitleBar::kHeight);
-  setFixedSize(MainWindowWidth, layout.windowHeight);
+  setFixedSize(MainWindowWidth, windowHeight);
   PlaceWindow();
   UpdateSensorLabels();
   repaint();
@@ -408,11 +465,11 @@ void TMainForm::UpdateSensorLabels() {
 
 void TMainForm::ShowTray() {
   if (tray_ == nullptr) return;
-  const TrayPlan plan = ComputeTrayPlan(OsVersion.dwPlatformId == platform::kPlatformWin32Nt);
+  const TrayPlan plan = ComputeTrayPlan(OsVersion.dwPlatformId == platform::kPlatformWin32Nt, Disks().count);
   const QString tooltip = FromWin1252(plan.tooltip);
-  if (tray_->toolTip() != tooltip) tray_->setToolTip(tooltip);
+  if (tray_->toolTip() != tooltip) SetTrayToolTip(tooltip);
   if (plan.appIcon) {
-    if (trayPicture_.has_value() || tray_->icon().isNull()) tray_->setIcon(AppIcon());
+    if (trayPicture_.has_value() || tray_->icon().isNull()) SetTrayIcon(AppIcon());
     trayPicture_.reset();
     return;
   }
@@ -437,21 +494,61 @@ void TMainForm::DrawTrayIcon(const std::string& text, int size, int x, int y) {
   recentTray_.emplace_front(picture, trayIconImage_);
   if (recentTray_.size() > kRecentTrayPictures) recentTray_.pop_back();
   trayPicture_ = std::move(picture);
-  if (tray_ != nullptr) tray_->setIcon(trayIconImage_);
+  SetTrayIcon(trayIconImage_);
+}
+
+void TMainForm::SetTrayIcon(const QIcon& icon) {
+  if (tray_ != nullptr) tray_->setIcon(icon);
+  if (sni_ != nullptr) sni_->SetIcon(icon);
+}
+
+void TMainForm::SetTrayToolTip(const QString& text) {
+  if (tray_ != nullptr) tray_->setToolTip(text);
+  if (sni_ != nullptr) sni_->SetToolTip(text);
+}
+
+void TMainForm::TrayActivated() {
+  if (DefaultItem() != nullptr) DefaultItem()->trigger();
+}
+
+void TMainForm::SniShownChanged(bool shown) {
+  SniTrayShown = shown;
+  // One icon only: a panel that hosts both kinds would show the X11 one too.
+  if (!toolkitOverDBus_ && tray_ != nullptr) tray_->setVisible(!shown);
+  const bool x11Tray = trayWatch_ != nullptr && trayWatch_->Watching() && trayWatch_->Present();
+  TrayPresenceChanged(shown || x11Tray, false);
 }
 
 void TMainForm::CheckTrayPresence() {
-  // Only where the display tells nothing of its tray: the toolkit's own check.
+  // Only where neither the display's events tell of its X11 tray nor the
+  // bus's of a StatusNotifierItem host: the toolkit's own check (which, where
+  // its icon is a D-Bus one, makes a new D-Bus icon at each call).
+  if (toolkitOverDBus_ && sni_ != nullptr) return;
   if (trayWatch_ != nullptr && trayWatch_->Watching()) return;
   TrayPresenceChanged(TrayAvailable(), false);
 }
 
 void TMainForm::TrayPresenceChanged(bool available, bool newOwner) {
   // When the panel comes back (restarted), or another takes its place, the
-  // icon is added to it again.
-  if (available && (newOwner || !trayWasAvailable_) && tray_ != nullptr) {
+  // icon is added to it again (the toolkit's, unless our own item is shown).
+  if (available && (newOwner || !trayWasAvailable_) && tray_ != nullptr && !SniTrayShown) {
     tray_->hide();
     tray_->show();
+  }
+  // Without a notification area the taskbar is the way back to the window:
+  // one minimized to the tray waits there, minimized; and one minimized to the
+  // taskbar for want of a tray goes to the tray that has come.
+  if (!available && trayWasAvailable_) {
+    if (isHidden()) {
+      MinimizeToTaskbar();
+    } else {
+      SetTaskbarEntry(*this, true);
+    }
+  } else if (available && !trayWasAvailable_ && isMinimized()) {
+    hide();
+    SetTaskbarEntry(*this, false);
+  } else if (available && !trayWasAvailable_ && isVisible()) {
+    FormShow();  // reached through the tray now, as when shown with one
   }
   trayWasAvailable_ = available;
 }
@@ -522,6 +619,14 @@ void TMainForm::RestoreWindow() {
   activateWindow();
 }
 
+void TMainForm::MinimizeToTaskbar() {
+  SetTaskbarEntry(*this, true);
+  // The widget may still carry the minimized state it was created with: the
+  // window system is told it anew, or it would map the window as a normal one.
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  showMinimized();
+}
+
 void TMainForm::N11Click() {
   RestoreWindow();
   SetDefaultItem(minimize_);
@@ -533,8 +638,7 @@ void TMainForm::N21Click() {
     SetTaskbarEntry(*this, false);
   } else {
     // Without a notification area the taskbar is the way back.
-    SetTaskbarEntry(*this, true);
-    showMinimized();
+    MinimizeToTaskbar();
   }
   SetDefaultItem(restore_);
 }
@@ -618,6 +722,11 @@ void TMainForm::Exit1Click() {
     tray_->hide();
     tray_->deleteLater();
     tray_ = nullptr;
+  }
+  if (sni_ != nullptr) {
+    sni_->deleteLater();
+    sni_ = nullptr;
+    SniTrayShown = false;
   }
   if (menu_ != nullptr) {
     menu_->hide();

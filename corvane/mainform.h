@@ -26,6 +26,7 @@ class QLabel;
 class QSystemTrayIcon;
 class QTimer;
 class SideBarMenu;
+class SniItem;
 class TitleBar;
 class TrayWatch;
 class ValueLabel;
@@ -97,6 +98,9 @@ class TMainForm : public QWidget, public MainWindowLink {
   QLabel* NameLabelOf(std::size_t slot) const { return rows_[slot].name; }
   QLabel* PictureOf(std::size_t slot) const { return rows_[slot].picture; }
   QFrame* Panel(int index) const { return panels_[static_cast<std::size_t>(index)]; }
+  // The panel that says what to do when no sensor was found, and its text.
+  QFrame* NoSensorPanel() const { return noSensorPanel_; }
+  QLabel* NoSensorLabel() const { return noSensorText_; }
   QTimer* Timer(int number) const;
   QAction* DefaultItem() const;
   QAction* HistoryItem() const { return history_; }
@@ -125,6 +129,8 @@ class TMainForm : public QWidget, public MainWindowLink {
   };
 
   void CreateControls();
+  // Shows the no-sensor panel in place of the rows; the window's height.
+  int ShowNoSensorPanel();
   void CreateMenu();
   void CreateTray();
   void FormCreate();
@@ -134,10 +140,17 @@ class TMainForm : public QWidget, public MainWindowLink {
   bool FormCloseQuery();
   void FormClose();
   void RestoreWindow();
+  // Minimized with a taskbar entry, where there is no tray to go to.
+  void MinimizeToTaskbar();
   void FormShow();
   void SetDefaultItem(QAction* item);
   void CheckTrayPresence();
   void TrayPresenceChanged(bool available, bool newOwner);
+  // A click on the icon as the tray reports it: the menu's default item.
+  void TrayActivated();
+  void SniShownChanged(bool shown);
+  void SetTrayIcon(const QIcon& icon);
+  void SetTrayToolTip(const QString& text);
   bool IsMinimizedToTray() const;
   void ShowDiskRows();
   // The disk timer runs while a shown disk row has a disk.
@@ -147,6 +160,11 @@ class TMainForm : public QWidget, public MainWindowLink {
   QWidget* client_ = nullptr;
   std::array<QFrame*, kPanelCount> panels_{};
   std::array<Row, kSlotCount> rows_{};
+  // Per panel: where its values start, so that no caption touches its value
+  // in the window's font (the layout's column, or further right).
+  std::array<int, kPanelCount> valueLeft_{};
+  QFrame* noSensorPanel_ = nullptr;
+  QLabel* noSensorText_ = nullptr;
 
   SideBarMenu* menu_ = nullptr;
   QAction* restore_ = nullptr;
@@ -179,6 +197,10 @@ class TMainForm : public QWidget, public MainWindowLink {
   bool trayInputEnabled_ = false;
   bool trayWasAvailable_ = false;
   TrayWatch* trayWatch_ = nullptr;
+  // The toolkit's icon talks to a StatusNotifierItem host (it found one at
+  // start); else it docks in an X11 tray, and sni_ serves hosts that come later.
+  bool toolkitOverDBus_ = false;
+  SniItem* sni_ = nullptr;
 
   QTimer* timer1_ = nullptr;
   QTimer* timer2_ = nullptr;

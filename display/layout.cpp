@@ -47,6 +47,14 @@ bool RowExists(std::size_t slot, int diskCount) {
   return s.Chip != kNotBound && s.Shown == 1;
 }
 
+bool NoSensorFound(int diskCount) {
+  if (diskCount > 0) return false;
+  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+    if (KindOfSlot(slot) != SlotKind::kDisk && Param.Slots[slot].Chip != kNotBound) return false;
+  }
+  return true;
+}
+
 bool HasPowerLine(std::size_t fanSlot) {
   if (fanSlot < kFirstFanSlot || fanSlot >= kSlotCount) return false;
   const FanControlRec& fc = Param.FanControl[FanNumberOfSlot(fanSlot)];

@@ -47,6 +47,10 @@ std::size_t SlotOfSource(std::uint8_t source);
 // A row exists when its slot is bound and shown; a disk row when it is shown
 // and that many disks were found.
 bool RowExists(std::size_t slot, int diskCount);
+// Nothing to show: no sensor slot is bound to a chip and no disk was found.
+// The window then shows kNoSensorText where the rows would be. (Rows the user
+// hid by their "show" boxes do not count: sensors were found.)
+bool NoSensorFound(int diskCount);
 
 // A fan row carries a second line ("Power = ...") when its fan control is
 // enabled and drives it from a bound, shown temperature.

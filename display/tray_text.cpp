@@ -2,6 +2,7 @@
 
 #include "display/labels.h"
 #include "display/layout.h"
+#include "display/no_sensor.h"
 #include "display/value_text.h"
 #include "settings/param.h"
 
@@ -20,8 +21,12 @@ constexpr TooltipEntry kTooltipEntries[] = {
 
 }  // namespace
 
-TrayPlan ComputeTrayPlan(bool ntFamily) {
+TrayPlan ComputeTrayPlan(bool ntFamily, int diskCount) {
   TrayPlan plan;
+  if (NoSensorFound(diskCount)) {
+    plan.tooltip = kNoSensorTrayLine;
+    return plan;
+  }
   const std::string separator = ntFamily ? "\r\n" : "   ";
   for (const TooltipEntry& e : kTooltipEntries) {
     if (Param.Slots[e.slot].Chip == kNotBound) continue;

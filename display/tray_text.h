@@ -15,4 +15,5 @@ struct TrayPlan {
 };
 
 // ntFamily picks the tooltip separator: CR LF on the NT family, three spaces on 9x.
-TrayPlan ComputeTrayPlan(bool ntFamily);
+// With no sensor found (diskCount disks) the tooltip is kNoSensorTrayLine.
+TrayPlan ComputeTrayPlan(bool ntFamily, int diskCount);

@@ -59,7 +59,7 @@ void ShowOneCycle() {
   disks.count = DiskList.DiskCount;
   disks.temps = DiskList.DiskTemp;
   RunLabelPass(disks);
-  ComputeTrayPlan(true);
+  ComputeTrayPlan(true, disks.count);
   AlarmListLines();
   ReportText();
   ReportJson().dump();

@@ -50,3 +50,17 @@ bool BoundReadingMissing(const SensorSlot& slot, SlotKind kind) {
   }
   return false;
 }
+
+void AdoptSearchBindings(const ParamRecord& searched) {
+  for (std::size_t i = 0; i < kSlotCount; ++i) {
+    const SlotKind kind = KindOfSlot(i);
+    SensorSlot& stored = Param.Slots[i];
+    const SensorSlot& found = searched.Slots[i];
+    if (kind == SlotKind::kDisk || BoundChipValid(stored) || !BoundChipValid(found)) continue;
+    stored.Chip = found.Chip;
+    stored.Sensor = found.Sensor;
+    if (kind != SlotKind::kFan) continue;
+    FanControlRec& record = Param.FanControl[i - kFirstFanSlot];
+    if (record.PwmOutput == kNotBound) record.PwmOutput = searched.FanControl[i - kFirstFanSlot].PwmOutput;
+  }
+}

@@ -19,3 +19,12 @@ bool BoundReadingMissing(const SensorSlot& slot, SlotKind kind);
 
 // True when the slot names a listed chip (Chip below Count).
 bool BoundChipValid(const SensorSlot& slot);
+
+// After settings.dat is loaded over the chip search's bindings: each sensor
+// slot the file leaves without a listed chip (saved as unbound on a machine
+// where no chip was found yet, or naming a chip that is gone) takes the
+// binding the search gave it, and a fan slot taken so its fan-control record's
+// PWM output when the file has none. Slots bound to a listed chip, disk slots
+// and every other field (a row hidden by its "show" box stays hidden) keep
+// the file's values. `searched` is Param as the search left it.
+void AdoptSearchBindings(const ParamRecord& searched);

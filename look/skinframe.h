@@ -14,6 +14,7 @@ class TitleBar : public QWidget {
   static constexpr int kHeight = 17;
 
   TitleBar(const QString& caption, bool withMinimize, QWidget* parent);
+  const QString& Caption() const { return caption_; }
 
  signals:
   void minimizeClicked();

@@ -1,5 +1,5 @@
 // The General page of the options dialog: start-up, window mode and
-// transparency, refresh intervals, the tray icon, and "Run with Windows".
+// transparency, refresh intervals, the tray icon, and "Start at login".
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -43,7 +43,7 @@ void TOptionsForm::CreateGeneralPage() {
   groupBox2_->setGeometry(152, 3, 353, 222);
 
   QGroupBox* start = AddGroup("Start", groupBox2_, 8, 16, 145, 65);
-  checkBox1_ = new QCheckBox("Run with Windows", start);
+  checkBox1_ = new QCheckBox("Start at login", start);
   checkBox1_->setGeometry(16, 16, 120, 17);
   checkBox2_ = new QCheckBox("Start minimized", start);
   checkBox2_->setGeometry(16, 40, 120, 17);
@@ -145,7 +145,7 @@ QRadioButton* TOptionsForm::ModeButton(int mode) const {
 
 void TOptionsForm::ShowMainOptions() {
   groupBox2_->show();
-  // "Run with Windows": the box shows whether the user's autostart entry exists
+  // "Start at login": the box shows whether the user's autostart entry exists
   // and is enabled when the user may change it; an entry found is written anew.
   const bool wasChecked = checkBox1_->isChecked();
   {

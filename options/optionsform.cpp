@@ -245,9 +245,13 @@ QTreeWidgetItem* TOptionsForm::FindNode(const QString& text) const {
 
 void TOptionsForm::Open() {
   CopyToTempParam();
-  // The General page is the one shown at every opening.
+  // The General page is the one shown at every opening, with the keyboard in
+  // the tree: Return is "OK" and Escape "Cancel" from the first keypress, not
+  // the press of whichever button had the focus when the dialog last closed.
   HideAllPages();
   ShowMainOptions();
+  tree_->setCurrentItem(Root(TreeRoot::kGeneral));
+  tree_->setFocus(Qt::ActiveWindowFocusReason);
   show();
   raise();
   activateWindow();

@@ -2,7 +2,7 @@
 
 #include <string>
 
-// "Run with Windows". On this system the person who runs the monitor gets it
+// "Start at login". On this system the person who runs the monitor gets it
 // started with their desktop session: the autostart entry
 // $XDG_CONFIG_HOME/autostart/corvane.desktop is what the box shows and
 // changes. The machine's Run key in our registry keeps the value "Corvane"

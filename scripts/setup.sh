@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev nlohmann-json3-dev
   libmicrohttpd-dev libcurl4-openssl-dev prometheus
-  xvfb xauth fonts-liberation openbox tint2 libxcb1-dev libxcb-xfixes0-dev
+  xvfb xauth fonts-liberation openbox tint2 lxqt-panel dbus libxcb1-dev libxcb-xfixes0-dev
   libcsv-dev
   libsystemd-dev
   dpkg-dev file lintian desktop-file-utils systemd init-system-helpers

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "emulator/board.h"
 #include "emulator/disks.h"
 #include "hardware/fancontrol.h"
@@ -87,6 +89,54 @@ TEST_F(MonitorCoreTest, StoredBindingsWinOverTheSearchAndLatchesAreCleared) {
   EXPECT_EQ(Param.Slots[kSlotSys].AlarmActive, 0);
   EXPECT_TRUE(IsaMutex.IsOpen());
   EXPECT_TRUE(SmbusMutex.IsOpen());
+}
+
+// Settings saved on a machine where no chip could be read yet hold every
+// sensor slot unbound; once the chips are there, those slots take what the
+// search finds, while the user's own choices in the file stay.
+TEST_F(MonitorCoreTest, SlotsSavedUnboundTakeTheChipsFoundLaterAndChoicesStay) {
+  StartMonitor();  // no board: nothing to read
+  ASSERT_EQ(ChipList.Count, 0u);
+  SaveSettings();  // "OK" in the options
+  StopMonitor();
+  ParamRecord saved;
+  DeserializeParam(ReadFileBytes(install_.File("settings.dat")), saved);
+  ASSERT_EQ(saved.Slots[kSlotCpu].Chip, kNotBound);
+
+  // What the search binds on the board, with no file in the way.
+  UseBoard("w83627hf.json");
+  std::filesystem::remove(install_.File("settings.dat"));
+  Param = {};
+  ASSERT_TRUE(StartMonitor().ports);
+  const ParamRecord searched = Param;
+  ASSERT_EQ(searched.Slots[kSlotCpu].Chip, 0);
+  ASSERT_NE(searched.FanControl[0].PwmOutput, kNotBound);
+  StopMonitor();
+
+  // The empty machine's file, with choices a user made since.
+  saved.Slots[kSlotSys].Shown = 0;  // hidden by its "show" box
+  saved.Slots[kSlotCpu].Chip = 0;   // bound to the chip that is there,
+  saved.Slots[kSlotCpu].Sensor = searched.Slots[kSlotCpu].Sensor == 1 ? 3 : 1;  // to another sensor
+  saved.Slots[kSlotAux].Chip = 4;                                               // a chip that is gone
+  saved.Slots[kSlotCpu].AlarmMax = 55;
+  StoreSettings(saved);
+  Param = {};
+  ASSERT_TRUE(StartMonitor().ports);
+  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+    SCOPED_TRACE(kSlotNames[slot]);
+    const SensorSlot& now = Param.Slots[slot];
+    if (KindOfSlot(slot) == SlotKind::kDisk || slot == kSlotCpu) continue;
+    EXPECT_EQ(now.Chip, searched.Slots[slot].Chip);
+    if (searched.Slots[slot].Chip != kNotBound) {
+      EXPECT_EQ(now.Sensor, searched.Slots[slot].Sensor);
+    }
+  }
+  EXPECT_EQ(Param.Slots[kSlotCpu].Chip, 0);
+  EXPECT_EQ(Param.Slots[kSlotCpu].Sensor, saved.Slots[kSlotCpu].Sensor);
+  EXPECT_EQ(Param.Slots[kSlotCpu].AlarmMax, 55);
+  EXPECT_EQ(Param.Slots[kSlotSys].Shown, 0);
+  for (std::size_t n = 0; n < kFanControlCount; ++n)
+    EXPECT_EQ(Param.FanControl[n].PwmOutput, searched.FanControl[n].PwmOutput) << n;
 }
 
 TEST_F(MonitorCoreTest, WithoutPortAccessTheSlotsKeepTheirStoredChipsAndStartUpGoesOn) {

@@ -1,6 +1,8 @@
 // The start-up sequence on an emulated board: rows, texts, colours, timers,
 // the stored window settings, TestMode, and the first alarm.
 
+#include <gmock/gmock.h>
+
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
@@ -12,15 +14,21 @@
 #include "corvane/mainform.h"
 #include "corvane/valuelabel.h"
 #include "display/alarms.h"
+#include "display/layout.h"
+#include "display/no_sensor.h"
 #include "display/value_text.h"
 #include "hardware/binding.h"
 #include "look/cp1252.h"
+#include "look/skinframe.h"
+#include "options/optionsform.h"
+#include "options/widgets.h"
 #include "platform/system.h"
 #include "settings/defaults.h"
 #include "settings/param.h"
 #include "settings/switches.h"
 #include "smart/disklist.h"
 #include "tests/corvane/monitor_fixture.h"
+#include "tests/support/layout_check.h"
 
 namespace {
 
@@ -28,7 +36,14 @@ QString Win(const std::string& bytes) {
   return FromWin1252(bytes);
 }
 
-class StartupTest : public MonitorTest {};
+class StartupTest : public MonitorTest {
+ protected:
+  void OpenOptionsAndPressOk() {
+    windows_.main->Settings1Click();
+    windows_.options->OkButton()->click();
+    ASSERT_TRUE(FileExists(SettingsFile()));
+  }
+};
 
 TEST_F(StartupTest, FirstRunShowsTheBoardsRowsTextsAndColours) {
   UseBoard(kTestBoard);
@@ -185,13 +200,43 @@ TEST_F(StartupTest, TestModeBindsEverySensorSlotToTheFirstChipAndAssumesTwoDisks
   EXPECT_EQ(m.Timer(3)->interval(), 120 * 1000);
 }
 
-TEST_F(StartupTest, NoChipAnswersAndNoDisks) {
-  Start();  // no board: port access fails
+// A machine where nothing can be read yet (no driver loaded, a container):
+// the window says so and what to do, in the rows' place, whole; the tray's
+// tooltip says it in a line. An "OK" in the options there does not keep the
+// chips found later out of the window.
+TEST_F(StartupTest, WithNothingFoundTheWindowSaysWhatToDoUntilTheChipsCome) {
+  Start();  // no board: port access fails, no hwmon device, no disk
   TMainForm& m = *windows_.main;
-  EXPECT_EQ(m.height(), 23);
+  EXPECT_EQ(m.width(), MainWindowWidth);
   for (int p = 0; p < 3; ++p) EXPECT_FALSE(m.Panel(p)->isVisibleTo(&m));
-  EXPECT_EQ(m.TrayIcon()->toolTip(), "");
+  ASSERT_TRUE(m.NoSensorPanel()->isVisibleTo(&m));
+  const QLabel& text = *m.NoSensorLabel();
+  EXPECT_EQ(text.text(), Win(kNoSensorText));
+  EXPECT_TRUE(text.text().contains("sensors-detect"));
+  EXPECT_EQ(text.font(), m.font());
+  // The text whole: wrapped within the panel, the window grown to hold it.
+  EXPECT_GE(text.height(), text.heightForWidth(text.width()));
+  EXPECT_GT(text.heightForWidth(text.width()), 4 * text.fontMetrics().height());
+  const QRect inWindow(text.mapTo(&m, QPoint(0, 0)), text.size());
+  EXPECT_TRUE(m.rect().adjusted(3, TitleBar::kHeight, -3, -3).contains(inWindow))
+      << inWindow.bottom() << " in a window " << m.height() << " high";
+  EXPECT_THAT(LayoutFaults(m), ::testing::IsEmpty());
+  EXPECT_EQ(m.TrayIcon()->toolTip(), Win(kNoSensorTrayLine));
   EXPECT_TRUE(m.TrayIconImage().isNull());
+
+  // "OK" with nothing changed, then the drivers come and the monitor starts again.
+  OpenOptionsAndPressOk();
+  Exit();
+  windows_ = {};
+  Param = {};
+  UseBoard(kTestBoard);
+  Start();
+  TMainForm& again = *windows_.main;
+  EXPECT_FALSE(again.NoSensorPanel()->isVisibleTo(&again));
+  for (std::size_t slot : {kSlotCpu, kSlotSys, kSlotAux, kSlotCpuFan, kSlotVCoreA})
+    EXPECT_TRUE(again.ValueLabelOf(slot)->isVisibleTo(&again)) << kSlotNames[slot];
+  EXPECT_EQ(again.height(), ComputeSensorLayout(0).windowHeight);
+  EXPECT_TRUE(again.TrayIcon()->toolTip().startsWith("CPU: 75"));
 }
 
 }  // namespace

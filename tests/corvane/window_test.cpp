@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -32,10 +33,12 @@
 #include "corvane/popupmenu.h"
 #include "corvane/svcform.h"
 #include "corvane/trayicon.h"
+#include "corvane/valuelabel.h"
 #include "hardware/fancontrol.h"
 #include "hardware/portio.h"
 #include "look/desktop.h"
 #include "look/form_look.h"
+#include "look/skinframe.h"
 #include "options/optionsform.h"
 #include "settings/param.h"
 #include "settings/settingsfile.h"
@@ -141,7 +144,40 @@ TEST_F(WindowTest, TheAboutBoxShowsItsNoteWholeInTheFormFont) {
   }
   EXPECT_EQ(lines, 5);
   EXPECT_TRUE(about.rect().contains(note.geometry().translated(note.parentWidget()->pos())));
+  // The drawn title bar names the window as the desktop does.
+  ASSERT_NE(about.findChild<TitleBar*>(), nullptr);
+  EXPECT_EQ(about.findChild<TitleBar*>()->Caption(), "About Corvane");
+  EXPECT_EQ(about.windowTitle(), "About Corvane");
   about.close();
+}
+
+// Every caption shown whole with room before its value, in the window's
+// font, and the values still whole in bold (as an alarm draws them).
+TEST_F(WindowTest, EveryRowsCaptionHasRoomBeforeItsValue) {
+  TestMode = true;  // every row, and two disks
+  FanControlMode = true;
+  UseBoard(kTestBoard);
+  Start();
+  Param.FanControl[0].Enabled = 1;  // a fan row with its power line
+  TMainForm& m = *windows_.main;
+  m.ArrangeSensors();
+  m.UpdateSensorLabels();
+  int rows = 0;
+  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+    const ValueLabel* value = m.ValueLabelOf(slot);
+    if (!value->isVisibleTo(&m)) continue;
+    ++rows;
+    const QLabel* name = m.NameLabelOf(slot);
+    SCOPED_TRACE(name->text().toStdString());
+    const int caption = name->fontMetrics().horizontalAdvance(name->text());
+    EXPECT_GE(name->width(), caption);
+    EXPECT_GE(value->x() - (name->x() + caption), 3);
+    QFont bold = value->font();
+    bold.setBold(true);
+    for (const QString& line : value->text().split('\n'))
+      EXPECT_LE(QFontMetrics(bold).horizontalAdvance(line), value->width()) << line.toStdString();
+  }
+  EXPECT_EQ(rows, 21);  // every sensor slot and two disks
 }
 
 // The pixels of an icon's image by kind: transparent, the colour, the outline.
@@ -396,6 +432,67 @@ TEST_F(WindowTest, WithoutANotificationAreaMinimizingKeepsATaskbarEntry) {
   EXPECT_TRUE(m.isMinimized());
   EXPECT_TRUE(HasTaskbarEntry(m));
   EXPECT_EQ(m.DefaultItem()->text(), "Restore");
+}
+
+// The X11 tray reports a double-click as a Trigger (its first press) and then
+// a DoubleClick: the window changes once. "_" in the title bar leaves the
+// window as the menu's "Minimize" does, so the next double-click restores it.
+TEST_F(WindowTest, TitleBarMinimizeThenOneDoubleClickOnTheX11TrayRestores) {
+  TMainForm::SetTrayAvailableOverride(1);
+  UseBoard(kTestBoard);
+  Start();
+  TMainForm& m = *windows_.main;
+  m.SetTrayInputEnabled(true);
+  m.Timer4Timer();
+  ASSERT_TRUE(m.isVisible());
+  TitleBar* title = m.findChild<TitleBar*>();
+  ASSERT_NE(title, nullptr);
+  emit title->minimizeClicked();
+  EXPECT_FALSE(m.isVisible());
+  EXPECT_EQ(m.DefaultItem()->text(), "Restore");
+  EXPECT_FALSE(HasTaskbarEntry(m));
+  for (const bool shownAfter : {true, false}) {
+    emit m.TrayIcon()->activated(QSystemTrayIcon::Trigger);
+    emit m.TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(m.isVisible(), shownAfter);
+  }
+}
+
+// Minimized to a tray that goes away (the panel quits): the window waits on
+// the taskbar, minimized; shown, it gets its taskbar entry too.
+TEST_F(WindowTest, WhenTheTrayGoesAwayTheWindowGetsItsTaskbarEntryBack) {
+  TMainForm::SetTrayAvailableOverride(1);
+  UseBoard(kTestBoard);
+  Start();
+  TMainForm& m = *windows_.main;
+  m.SetTrayInputEnabled(true);
+  m.Timer4Timer();
+  struct Case {
+    const char* what;
+    bool minimized;
+  };
+  for (const Case c : {Case{"minimized to the tray", true}, Case{"shown", false}}) {
+    SCOPED_TRACE(c.what);
+    TMainForm::SetTrayAvailableOverride(1);
+    m.Timer1Timer();  // the tray is there
+    if (c.minimized) {
+      m.N21Click();
+    } else {
+      m.N11Click();
+    }
+    ASSERT_FALSE(HasTaskbarEntry(m));
+    TMainForm::SetTrayAvailableOverride(0);
+    m.Timer1Timer();  // the tray has gone
+    EXPECT_TRUE(HasTaskbarEntry(m));
+    EXPECT_TRUE(m.isVisible());
+    EXPECT_EQ(m.isMinimized(), c.minimized);
+  }
+  // From the taskbar the menu's default brings it back.
+  m.N21Click();
+  EXPECT_TRUE(m.isMinimized());
+  m.DefaultItem()->trigger();
+  EXPECT_FALSE(m.isMinimized());
+  EXPECT_TRUE(m.isVisible());
 }
 
 class ShutdownTest : public MonitorTest {

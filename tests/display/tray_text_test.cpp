@@ -1,5 +1,7 @@
 #include "display/tray_text.h"
 
+#include "display/no_sensor.h"
+
 #include "tests/display/display_fixture.h"
 
 namespace {
@@ -12,10 +14,31 @@ class TrayTextTest : public DisplayTest {
   }
 };
 
-TEST_F(TrayTextTest, NothingBoundShowsTheApplicationIcon) {
-  const TrayPlan plan = ComputeTrayPlan(true);
-  EXPECT_TRUE(plan.appIcon);
-  EXPECT_EQ(plan.tooltip, "");
+TEST_F(TrayTextTest, WithNothingFoundTheTooltipSaysWhatToDo) {
+  struct Case {
+    const char* what;
+    std::size_t bound;  // a slot bound to the chip, or kSlotCount
+    int disks;
+    const char* tooltip;
+  };
+  const Case cases[] = {
+      {"no chip, no disk", kSlotCount, 0, kNoSensorTrayLine},
+      {"a disk", kSlotCount, 1, ""},
+      {"a fan, no temperature", kSlotCpuFan, 0, ""},
+      {"a hidden temperature", kSlotSys, 0,
+       "SYS: 38 \xB0"
+       "C / 101 \xB0"
+       "F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (SensorSlot& s : Param.Slots) s.Chip = kNotBound;
+    if (c.bound != kSlotCount) Bind(c.bound, 2);
+    Param.Slots[kSlotSys].Shown = 0;
+    const TrayPlan plan = ComputeTrayPlan(true, c.disks);
+    EXPECT_EQ(plan.tooltip, c.tooltip);
+    EXPECT_TRUE(plan.appIcon);
+  }
 }
 
 TEST_F(TrayTextTest, TooltipSeparators) {
@@ -23,7 +46,7 @@ TEST_F(TrayTextTest, TooltipSeparators) {
   Bind(kSlotSys, 2);
   Bind(kSlotAux, 3);
   Param.Slots[kSlotAux].Shown = 0;  // the tooltip does not look at Shown
-  EXPECT_EQ(ComputeTrayPlan(true).tooltip,
+  EXPECT_EQ(ComputeTrayPlan(true, 0).tooltip,
             "CPU: 37 \xB0"
             "C / 99 \xB0"
             "F\r\nSYS: 38 \xB0"
@@ -31,7 +54,7 @@ TEST_F(TrayTextTest, TooltipSeparators) {
             "F\r\nAUX: -5 \xB0"
             "C / 23 \xB0"
             "F");
-  EXPECT_EQ(ComputeTrayPlan(false).tooltip,
+  EXPECT_EQ(ComputeTrayPlan(false, 0).tooltip,
             "CPU: 37 \xB0"
             "C / 99 \xB0"
             "F   SYS: 38 \xB0"
@@ -66,7 +89,7 @@ TEST_F(TrayTextTest, PictureFollowsTheSourceAndUnit) {
     Param.Slots[kSlotCpu].Sensor = 1;
     Param.Slots[kSlotSys].Chip = c.sysBound ? 0 : kNotBound;
     Param.Slots[kSlotSys].Sensor = 2;
-    const TrayPlan plan = ComputeTrayPlan(true);
+    const TrayPlan plan = ComputeTrayPlan(true, 0);
     EXPECT_EQ(plan.appIcon, c.appIcon);
     if (c.appIcon) continue;
     EXPECT_EQ(plan.text, c.text);

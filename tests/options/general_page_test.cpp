@@ -1,5 +1,5 @@
 // The General page: filling, the intervals, the transparency preview, the
-// tray settings and "Run with Windows".
+// tray settings and "Start at login".
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "corvane/mainform.h"
@@ -156,6 +157,44 @@ TEST_F(OptionsKeyboardTest, EscapeIsCancelAndReturnOnAButtonPressesIt) {
   Press(Qt::Key_Return);
   EXPECT_FALSE(Dialog().isVisible());
   EXPECT_EQ(Param.Alpha, 0) << "Return on \"Cancel\" cancels";
+}
+
+// As a user meets the dialog: opened from the menu, the window activated, no
+// control chosen by the test; the first key decides.
+TEST_F(OptionsKeyboardTest, ReturnAndEscapeWorkFromTheFirstKeypressOfEveryOpening) {
+  UseBoard(kTestBoard);
+  Start();
+  struct Case {
+    const char* what;
+    FlatButton* (TOptionsForm::*leftOn)() const;  // where the previous opening left the focus
+    Qt::Key key;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"Escape, focus left on \"Reset to default\"", &TOptionsForm::ResetButton, Qt::Key_Escape, false},
+      {"Return, focus left on \"Cancel\"", &TOptionsForm::CancelButton, Qt::Key_Return, true},
+      {"Enter, focus left on \"Reset to default\"", &TOptionsForm::ResetButton, Qt::Key_Enter, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(SettingsFile());
+    // The last opening ended with the focus on a button.
+    OpenDialog();
+    QApplication::setActiveWindow(&Dialog());
+    (Dialog().*c.leftOn)()->setFocus();
+    QApplication::processEvents();
+    Dialog().hide();
+
+    OpenDialog();
+    QApplication::setActiveWindow(&Dialog());
+    QApplication::processEvents();
+    Dialog().AlphaSlider()->setValue(Dialog().AlphaSlider()->value() + 1);  // an edit to keep or drop
+    const std::int32_t edited = TempParam.Alpha;
+    Press(c.key);
+    EXPECT_FALSE(Dialog().isVisible());
+    EXPECT_EQ(std::filesystem::exists(SettingsFile()), c.saved);
+    EXPECT_EQ(Param.Alpha == edited, c.saved);
+  }
 }
 
 }  // namespace

@@ -320,7 +320,7 @@ TEST(Autostart, PathValueEscaping) {
   EXPECT_FALSE(EscapeStringValue("/bad\tpath"));
 }
 
-// "Run with Windows" for the user who runs the monitor: the box follows the
+// "Start at login" for the user who runs the monitor: the box follows the
 // user's autostart entry; the machine's Run value follows it where the
 // process may write the Run key (root).
 class RunWithWindowsTest : public TempRootTest {

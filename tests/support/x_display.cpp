@@ -59,6 +59,41 @@ int CountDocked(xcb_connection_t* c, xcb_window_t window, bool inPanel, xcb_atom
   return docked;
 }
 
+// A window a window manager manages has a class; the toolkit's helper windows
+// may carry the program's name without one. A tray icon's window has both, but
+// it asks for no more than an icon's size.
+bool IsTopLevel(xcb_connection_t* c, xcb_window_t window) {
+  Reply<xcb_get_property_reply_t> prop(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 16), nullptr));
+  if (!prop || xcb_get_property_value_length(prop.get()) == 0) return false;
+  Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+  constexpr int kLargestIcon = 64;
+  return geometry && geometry->width > kLargestIcon;
+}
+
+bool HasName(xcb_connection_t* c, xcb_window_t window, const std::string& title) {
+  Reply<xcb_get_property_reply_t> prop(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr));
+  if (!prop) return false;
+  const char* value = static_cast<const char*>(xcb_get_property_value(prop.get()));
+  return std::string(value, static_cast<std::size_t>(xcb_get_property_value_length(prop.get()))) == title;
+}
+
+// The window below window with the process's pid and that name, or XCB_NONE.
+xcb_window_t FindWindow(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pidAtom, pid_t pid,
+                        const std::string& title) {
+  Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+  if (!tree) return XCB_NONE;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+    if (HasPid(c, children[i], pidAtom, pid) && HasName(c, children[i], title) && IsTopLevel(c, children[i]))
+      return children[i];
+    const xcb_window_t found = FindWindow(c, children[i], pidAtom, pid, title);
+    if (found != XCB_NONE) return found;
+  }
+  return XCB_NONE;
+}
+
 }  // namespace
 
 std::string InstalledProgram(const std::string& name) {
@@ -144,4 +179,40 @@ int DockedWindows(const std::string& display, pid_t pid) {
   if (screens.rem == 0) return 0;
   const xcb_window_t root = screens.data->root;
   return CountDocked(c.get(), root, false, Atom(c.get(), "_NET_WM_PID"), pid);
+}
+
+ClientWindow FindClientWindow(const std::string& display, pid_t pid, const std::string& title) {
+  ClientWindow out;
+  int screen = 0;
+  std::unique_ptr<xcb_connection_t, Disconnect> c(xcb_connect(display.c_str(), &screen));
+  if (xcb_connection_has_error(c.get()) != 0) return out;
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
+  for (int i = 0; i < screen && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  if (screens.rem == 0) return out;
+  const xcb_window_t window =
+      FindWindow(c.get(), screens.data->root, Atom(c.get(), "_NET_WM_PID"), pid, title);
+  if (window == XCB_NONE) return out;
+  out.found = true;
+  Reply<xcb_get_window_attributes_reply_t> attributes(
+      xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), window), nullptr));
+  out.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  const xcb_atom_t wmState = Atom(c.get(), "WM_STATE");
+  Reply<xcb_get_property_reply_t> state(
+      xcb_get_property_reply(c.get(), xcb_get_property(c.get(), 0, window, wmState, wmState, 0, 2), nullptr));
+  constexpr std::uint32_t kIconicState = 3;
+  if (state && xcb_get_property_value_length(state.get()) >= 4) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, xcb_get_property_value(state.get()), 4);
+    out.iconic = value == kIconicState;
+  }
+  const xcb_atom_t skip = Atom(c.get(), "_NET_WM_STATE_SKIP_TASKBAR");
+  Reply<xcb_get_property_reply_t> net(xcb_get_property_reply(
+      c.get(), xcb_get_property(c.get(), 0, window, Atom(c.get(), "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 32),
+      nullptr));
+  if (net) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(net.get()));
+    const int count = xcb_get_property_value_length(net.get()) / 4;
+    for (int i = 0; i < count; ++i) out.skipTaskbar = out.skipTaskbar || atoms[i] == skip;
+  }
+  return out;
 }

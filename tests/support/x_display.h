@@ -46,3 +46,13 @@ bool WaitFor(int timeoutMs, const std::function<bool()>& predicate);
 // The windows of the process (by their _NET_WM_PID) that sit inside tint2's
 // panel, as icons docked in its notification area do.
 int DockedWindows(const std::string& display, pid_t pid);
+
+// A program's top-level window as a window manager and a task bar see it.
+struct ClientWindow {
+  bool found = false;
+  bool viewable = false;     // mapped, with its parents: on the screen
+  bool iconic = false;       // WM_STATE says minimized
+  bool skipTaskbar = false;  // _NET_WM_STATE_SKIP_TASKBAR: no task bar entry
+};
+// The window of the process (by _NET_WM_PID) with that WM_NAME.
+ClientWindow FindClientWindow(const std::string& display, pid_t pid, const std::string& title);
