@@ -49,7 +49,9 @@ std::size_t SlotOfSource(std::uint8_t source);
 bool RowExists(std::size_t slot, int diskCount);
 
 // A fan row carries a second line ("Power = ...") when its fan control is
-// enabled and drives it from a bound, shown temperature.
+// enabled and drives it from a bound, shown temperature, and its output took
+// the duty (FanOutputDriven: a user without the right to write the pwm file
+// gets no power line).
 bool HasPowerLine(std::size_t fanSlot);
 
 struct RowPlace {
