@@ -48,8 +48,8 @@ std::vector<std::uint8_t> Tcorvanesvc::ServiceScan() {
     record_.DiskModel[at].Set(scan.texts.model);
     record_.DiskSerial[at].Set(scan.texts.serial);
     record_.DiskFirmware[at].Set(scan.texts.firmware);
-    if (!scan.temperature) continue;
-    record_.DiskTemp[at] = *scan.temperature;
+    // Listed with or without a temperature: a refresh may still bring one.
+    record_.DiskTemp[at] = scan.temperature ? *scan.temperature : kNoDiskTemperature;
     kinds_[at] = scan.kind;
     if (scan.kind.bus == platform::DiskBus::kNvme) record_.NvmeDisks |= static_cast<std::uint8_t>(1u << at);
     record_.DriveNumber[record_.DriveCount] = drive;

@@ -27,7 +27,8 @@ class Tcorvanesvc {
   // answer); every other code returns nothing.
   std::vector<std::uint8_t> Control(std::uint32_t code, std::uint32_t senderUid = 0);
 
-  // Finds every disk with a temperature, ATA or NVMe, and writes the 610-byte value.
+  // Finds every disk that identifies itself, ATA or NVMe, with its temperature
+  // or kNoDiskTemperature, and writes the 610-byte value.
   std::vector<std::uint8_t> ServiceScan();
   // Renews the temperatures of the disks of the last scan and writes the 601-byte value.
   std::vector<std::uint8_t> ServiceRefresh();

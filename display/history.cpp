@@ -93,7 +93,9 @@ HistorySample TakeHistorySample(const DiskReadings& disks, std::uint8_t staleChi
         break;
       case SlotKind::kDisk: {
         const std::size_t k = slot - kSlotHd0;
-        if ((disks.stale & (1u << k)) == 0) sample[slot] = static_cast<float>(disks.temps[k]);
+        if ((disks.stale & (1u << k)) == 0 && HasDiskTemperature(disks.temps[k])) {
+          sample[slot] = static_cast<float>(disks.temps[k]);
+        }
         break;
       }
       case SlotKind::kVolt:

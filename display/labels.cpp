@@ -79,7 +79,8 @@ LabelPass RunLabelPass(const DiskReadings& disks) {
     row.present = true;
     SensorSlot& s = Param.Slots[slot];
     // A sensor that gave no value shows no number and raises no alarm.
-    if (BoundReadingMissing(s, KindOfSlot(slot))) {
+    if (BoundReadingMissing(s, KindOfSlot(slot)) ||
+        (KindOfSlot(slot) == SlotKind::kDisk && !HasDiskTemperature(DiskTemp(slot, disks)))) {
       row.text = kNoReadingText;
       continue;
     }

@@ -11,10 +11,11 @@
 // The value texts of the main window's rows and their alarm colouring, as
 // UpdateSensorLabels computes them; the window writes the result into its labels.
 
-// What the display needs of the disk list: how many disks have a temperature,
-// the temperature at each position, and which positions the last read did not
-// renew (bit k for position k: the disk did not answer, so the row keeps its
-// old value while the history records a gap).
+// What the display needs of the disk list: how many disks were found, the
+// temperature at each position (kNoDiskTemperature for a disk that gave none:
+// its row shows "n/a" and raises no alarm), and which positions the last read
+// did not renew (bit k for position k: the disk did not answer, so the row
+// keeps its old value while the history records a gap).
 struct DiskReadings {
   int count = 0;
   std::array<std::int32_t, kMaxDisks> temps{};

@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "hardware/fancontrol.h"
+
 namespace {
 
 constexpr int kFirstPanelTop = 3;
@@ -61,7 +63,7 @@ bool HasPowerLine(std::size_t fanSlot) {
   const std::size_t source = SlotOfSource(fc.Source);
   if (fc.Enabled == 0 || source == kSlotCount) return false;
   const SensorSlot& t = Param.Slots[source];
-  return t.Shown != 0 && t.Chip != kNotBound;
+  return t.Shown != 0 && t.Chip != kNotBound && FanOutputDriven(FanNumberOfSlot(fanSlot));
 }
 
 SensorLayout ComputeSensorLayout(int diskCount) {

@@ -53,7 +53,9 @@ bool RowExists(std::size_t slot, int diskCount);
 bool NoSensorFound(int diskCount);
 
 // A fan row carries a second line ("Power = ...") when its fan control is
-// enabled and drives it from a bound, shown temperature.
+// enabled and drives it from a bound, shown temperature, and its output took
+// the duty (FanOutputDriven: a user without the right to write the pwm file
+// gets no power line).
 bool HasPowerLine(std::size_t fanSlot);
 
 struct RowPlace {

@@ -88,7 +88,8 @@ std::array<std::uint8_t, 512> AtaDisk::SmartDataPage() const {
   if (config_.temperatureAttribute && !config_.temperatures.empty()) {
     const std::int8_t t = TemperatureAt(reads_);
     PutAttribute(page, 2,
-                 {194, 0x0022, static_cast<std::uint8_t>(100 - t / 2), static_cast<std::uint8_t>(t)});
+                 {config_.temperatureId, 0x0022, static_cast<std::uint8_t>(100 - t / 2),
+                  static_cast<std::uint8_t>(t)});
   }
   PutChecksum(page);
   return page;

@@ -22,7 +22,8 @@ struct DiskConfig {
   // Successive SMART READ DATA answers take these in turn; the last one stays.
   std::vector<std::int8_t> temperatures{35};
   bool smart = true;                         // false: SMART ENABLE and READ DATA are refused
-  bool temperatureAttribute = true;          // false: no attribute 194 in the SMART data
+  bool temperatureAttribute = true;          // false: no temperature attribute in the SMART data
+  std::uint8_t temperatureId = 194;          // the attribute that holds it: 194, or 190 as many SSDs have
   std::optional<std::uint32_t> vanishAfter;  // gone after this many commands
   // Replayed pages of a real disk; they replace the generated ones. An NVMe
   // drive's SMART / Health log is its smartData.

@@ -20,7 +20,10 @@ namespace emulator {
 namespace {
 
 // The ports of the process are the board's port space; "\\.\giveio" opens
-// because the board stands in for the machine.
+// because the board stands in for the machine, unless it says otherwise.
+constexpr std::uint16_t kIsaPairFirst = 0x295;
+constexpr std::uint16_t kIsaPairLast = 0x296;
+constexpr std::uint16_t kSmbusRangeSize = 0x20;
 class BoardPorts final : public platform::PortBackend {
  public:
   explicit BoardPorts(std::shared_ptr<Board> board) : board_(std::move(board)) {}
@@ -28,18 +31,29 @@ class BoardPorts final : public platform::PortBackend {
   void OutByte(std::uint16_t port, std::uint8_t value) override { board_->ports.OutByte(port, value); }
   std::uint32_t InDword(std::uint16_t port) override { return board_->ports.InDword(port); }
   void OutDword(std::uint16_t port, std::uint32_t value) override { board_->ports.OutDword(port, value); }
-  // Refused, as on a real machine, when a kernel driver of the board holds the chip's ports.
   bool OpenGiveio() override {
+    if (board_->portAccess) return true;
+    std::fprintf(stderr, "corvane: the board gives this process no port access\n");
+    return false;
+  }
+  // As the kernel's port list would show them: a hwmon driver of the board that
+  // holds the chip pair, the SMBus driver on the host's range.
+  std::vector<std::string> PortRangeOwners(std::uint16_t first, std::uint16_t last) override {
+    std::vector<std::string> owners;
+    const auto claim = [&](std::uint16_t from, std::uint16_t to, const std::string& name) {
+      if (from > last || first > to) return;
+      char range[16];
+      std::snprintf(range, sizeof range, "%04x-%04x : ", from, to);
+      owners.push_back(range + name);
+    };
     for (const HwmonDeviceConfig& d : board_->hwmon) {
-      if (!d.ownsPorts) continue;
-      std::fprintf(
-          stderr,
-          "corvane: a kernel driver owns ports the monitor uses (%s); no direct port access, its chips "
-          "come through the kernel's hwmon devices\n",
-          d.name.c_str());
-      return false;
+      if (d.ownsPorts) claim(kIsaPairFirst, kIsaPairLast, d.name);
     }
-    return true;
+    if (!board_->smbusDriver.empty()) {
+      claim(board_->smbusBase, static_cast<std::uint16_t>(board_->smbusBase + kSmbusRangeSize - 1),
+            board_->smbusDriver);
+    }
+    return owners;
   }
 
  private:

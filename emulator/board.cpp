@@ -48,9 +48,10 @@ bool LoadChipset(ObjectReader& config, Board& board) {
         !host_config.Bool("interrupt_enable", settings.interruptEnable) ||
         !host_config.Number("busy_polls", 0, kPollLimit, settings.busyPolls) ||
         !host_config.Number("transaction_polls", 0, kPollLimit, settings.transactionPolls) ||
-        !host_config.Finish()) {
+        !host_config.String("driver", board.smbusDriver) || !host_config.Finish()) {
       return false;
     }
+    board.smbusBase = static_cast<std::uint16_t>(base & 0xFFF8u);
     PciFunction f;
     f.regs[0x00 >> 2] = vendor | (device << 16);
     f.regs[0x04 >> 2] = ioEnabled ? 1u : 0u;
@@ -92,6 +93,7 @@ bool LoadTop(const nlohmann::json& doc, Board& board, BoardErrors& errors) {
   if (!top.String("description", text)) return false;
 
   if (!ReadOsFamily(top, board.nineX)) return false;
+  if (!top.Bool("port_access", board.portAccess)) return false;
 
   if (const nlohmann::json* chipset = top.Take("chipset")) {
     ObjectReader config(*chipset, "/chipset", errors);

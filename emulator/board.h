@@ -22,6 +22,7 @@
 //   "smbus":   the devices on the SMBus, each with its "address"
 //   "disks":   the ATA disks (kept as written, read by the disk emulation)
 //   "hwmon":   devices of kernel hwmon drivers, laid out as a sysfs tree
+//   "port_access": false when the process may not take the ports
 //
 // The board owns its chips and the port space that reaches them.
 namespace emulator {
@@ -40,6 +41,13 @@ class Board {
   SmbusHost host{smbus};
   PortSpace ports{pci, host, isa};
   std::vector<HwmonDeviceConfig> hwmon;
+  // "port_access": false stands for a process that may not take the ports (a
+  // user without root).
+  bool portAccess = true;
+  // "chipset"/"smbus"/"driver": the kernel driver (i2c_i801's "i801_smbus")
+  // that holds the SMBus host's I/O range, io_base .. io_base + 0x1F.
+  std::string smbusDriver;
+  std::uint16_t smbusBase = 0;
   // The folder the hwmon devices were laid out in, once installed; removed
   // with the board when the board made it.
   std::string sysfsRoot;

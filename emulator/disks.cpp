@@ -264,6 +264,7 @@ bool ReadDisks(const Json& disks, const std::string& place, BoardErrors& errors,
     }
     config.serial = "EMU" + std::to_string(1000 + drive);
     std::uint32_t vanishAfter = 0;
+    std::uint32_t temperatureId = config.temperatureId;
     const bool vanishes = disks[i].contains("vanishAfter");
     if (!ReadBus(disk, config.bus)) return false;
     const bool nvme = config.bus == platform::DiskBus::kNvme;
@@ -271,6 +272,7 @@ bool ReadDisks(const Json& disks, const std::string& place, BoardErrors& errors,
         !Text(disk, "firmware", 8, config.firmware) || !ReadTemperatures(disk, config.temperatures) ||
         !disk.Bool("smart", config.smart) ||
         !disk.Bool("temperatureAttribute", config.temperatureAttribute) ||
+        !disk.Number("temperatureId", 190, 194, temperatureId) ||
         !disk.Number("vanishAfter", 0, 1000000, vanishAfter) ||
         !(nvme ? ReadHexBytes(disk, "identify", 4096, config.controllerIdentify)
                : ReadPage(disk, "identify", config.identify)) ||
@@ -279,6 +281,11 @@ bool ReadDisks(const Json& disks, const std::string& place, BoardErrors& errors,
         !ReadKernelTemperature(disk, config.kernelTemperature)) {
       return false;
     }
+    if (temperatureId != 190 && temperatureId != 194) {
+      errors.Fail(disk.PlaceOf("temperatureId"), "the temperature attribute is 194 or 190");
+      return false;
+    }
+    config.temperatureId = static_cast<std::uint8_t>(temperatureId);
     if (vanishes) config.vanishAfter = vanishAfter;
     if (!disk.Finish()) return false;
     out.push_back(std::move(config));

@@ -39,6 +39,7 @@ inline constexpr std::uint16_t kKernelAsb100 = 0xC008;
 inline constexpr std::uint16_t kKernelLm87 = 0xC009;
 inline constexpr std::uint16_t kKernelLm90 = 0xC00A;
 inline constexpr std::uint16_t kKernelLm75 = 0xC00B;
+inline constexpr std::uint16_t kKernelLm85 = 0xC00C;
 inline constexpr std::uint16_t kKernelDisk = 0xC0FE;  // drivetemp, nvme: never listed as chips
 inline constexpr std::uint16_t kKernelOther = 0xC0FF;
 inline constexpr std::uint16_t kKernelLast = 0xC0FF;

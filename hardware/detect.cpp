@@ -239,7 +239,7 @@ bool DetectChips(bool direct) {
 
   bool isaFound = false;
   WinbondSeen = false;
-  if (direct) {
+  if (direct && PortRangeFree(IsaIndexPort, IsaIndexPort + 1, "the ISA pair")) {
     BusLock lock(IsaMutex);
     if (lock.owned()) {
       isaFound = IsaSearch();

@@ -35,6 +35,9 @@ bool Active = true;
 // Every (chip, output) written since start, so that each is restored.
 std::array<std::array<bool, kMaxPwmOutputs>, kMaxChips> Touched{};
 
+// By fan-control record: its last write was refused.
+std::array<bool, kFanControlCount> Refused{};
+
 // By bus (0: ISA, 1: SMBus): the last restore wrote without that bus's lock.
 std::array<bool, 2> LockStuck{};
 
@@ -89,21 +92,27 @@ std::optional<std::uint8_t> PwmRegister(std::uint16_t kind, std::uint8_t output)
   return model->pwms[output];
 }
 
-void SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty) {
-  if (chip >= ChipList.Count || chip >= kMaxChips) return;
+PwmWrite SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty) {
+  if (chip >= ChipList.Count || chip >= kMaxChips) return PwmWrite::kRefused;
   const ChipEntry& entry = ChipList.Chips[chip];
   const std::uint8_t value = PwmByteFromDuty(duty);
   if (entry.Bus == kBusKernel) {
-    if (output < kMaxPwmOutputs && KernelSetPwm(chip, output, value)) Touched[chip][output] = true;
-    return;
+    if (output >= kMaxPwmOutputs || !KernelSetPwm(chip, output, value)) return PwmWrite::kRefused;
+    Touched[chip][output] = true;
+    return PwmWrite::kWritten;
   }
-  BusLock lock(entry);
-  if (!lock.owned()) return;
   const std::optional<std::uint8_t> reg = PwmRegister(entry.Kind, output);
-  if (!reg) return;
+  if (!reg) return PwmWrite::kRefused;
+  BusLock lock(entry);
+  if (!lock.owned()) return PwmWrite::kBusy;
   ChipRegWrite(entry, kWinbondBankReg, kBank0);
   ChipRegWrite(entry, *reg, value);
   Touched[chip][output] = true;
+  return PwmWrite::kWritten;
+}
+
+bool FanOutputDriven(std::size_t record) {
+  return record < Refused.size() && !Refused[record];
 }
 
 std::optional<std::uint8_t> ReadPwm(std::size_t chip, std::uint8_t output) {
@@ -159,6 +168,7 @@ void RestoreFans() {
 
 void ResetFanControlState() {
   Touched = {};
+  Refused = {};
   LockStuck = {};
 }
 
@@ -183,7 +193,9 @@ void FanControlStep(const FanControlRec& rec, const SensorSlot& fanSlot, std::si
   if (temp == nullptr) return;
   const std::int32_t duty = DutyFromTemp(*temp, rec.Nominal);
   if (k >= 1 && k < ChipList.FanDuty.size()) ChipList.FanDuty[k] = duty;
-  SetPwm(fanSlot.Chip, rec.PwmOutput, duty);
+  const PwmWrite written = SetPwm(fanSlot.Chip, rec.PwmOutput, duty);
+  if (k >= 1 && k <= Refused.size() && written != PwmWrite::kBusy)
+    Refused[k - 1] = written == PwmWrite::kRefused;
 }
 
 void SetFanControlActive(bool active) {

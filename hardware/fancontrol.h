@@ -34,7 +34,17 @@ std::optional<std::uint8_t> PwmRegister(std::uint16_t kind, std::uint8_t output)
 // kernel chip: to its pwm file, see KernelSetPwm) and
 // remembers the (chip, output) written. A chip index not below Count, a kind or
 // output without a PWM register, or an unobtainable mutex writes nothing.
-void SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty);
+enum class PwmWrite : std::uint8_t {
+  kWritten,  // the output holds the duty now
+  kBusy,     // its bus lock was held by another program: nothing written this time
+  kRefused,  // it cannot be written: no such chip or output, no right to its pwm file
+};
+PwmWrite SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty);
+// False once the last write of fan-control record `record` (0 CpuFan ..
+// 5 AuxFan2) was refused: the monitor does not drive that fan, so its row
+// shows no "Power = …" line. True before any write and after one that went in
+// (a busy bus changes nothing).
+bool FanOutputDriven(std::size_t record);
 // The byte PWM output `output` of chip `chip` holds now (0 stopped .. 255 full
 // speed), read under its bus mutex, whoever wrote it. None where SetPwm would
 // write nothing.
@@ -53,5 +63,5 @@ std::optional<std::uint8_t> ReadPwm(std::size_t chip, std::uint8_t output);
 inline constexpr unsigned kRestoreFansWaitMs = 5000;
 inline constexpr unsigned kRestoreFansRetryMs = 250;
 void RestoreFans();
-// Forgets every written output; for a new run of the tests.
+// Forgets every written output and every refusal; for a new run of the tests.
 void ResetFanControlState();

@@ -1,6 +1,7 @@
 #include "hardware/kernel_route.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,7 +56,8 @@ struct PwmFile {
 struct KernelChip {
   bool used = false;
   std::string dir;
-  std::string devicePath;
+  std::string devicePath;  // with name, the device's stable key
+  std::string name;
   std::vector<InputFile> temps, volts, fans;
   std::vector<PwmFile> pwms;
   std::array<bool, kMaxTemps + 1> missingTemps{};
@@ -337,6 +339,92 @@ void OpenEnable(PwmFile& p) {
   if (p.savedMode && InsideSysfs(path)) p.enableFd = OpenFile(path, O_WRONLY);
 }
 
+// True when the chip's open files no longer belong to the files at their
+// paths: the device was removed (its folder is gone) or made anew (the same
+// path, another file). A device whose reads merely fail (EIO) is still there.
+bool DeviceReplaced(const KernelChip& chip) {
+  for (HwmonSort sort : {HwmonSort::kTemp, HwmonSort::kVolt, HwmonSort::kFan}) {
+    for (const InputFile& f : chip.*FilesOf(sort)) {
+      if (f.fd < 0) continue;
+      struct stat held {};
+      struct stat atPath {};
+      if (::fstat(f.fd, &held) != 0) return true;
+      if (::stat((chip.dir + "/" + HwmonInputFile(sort, f.number)).c_str(), &atPath) != 0) return true;
+      return held.st_dev != atPath.st_dev || held.st_ino != atPath.st_ino;
+    }
+  }
+  std::error_code ec;
+  return !std::filesystem::exists(chip.dir, ec);
+}
+
+// A driver that is reloaded or re-bound (a module reload, sensors-detect, some
+// drivers on resume) comes back under a new hwmonN: the files the chip holds
+// open then fail for good. Finds the device again by its stable key (device
+// path and name) and opens its files there, by the same input numbers, so the
+// chip keeps its number and its bindings. False while no such device is there.
+bool Reattach(std::size_t index) {
+  KernelChip& chip = Chips[index];
+  const std::vector<HwmonDevice> devices = ScanHwmon(platform::SysfsRoot());
+  const auto found = std::find_if(devices.begin(), devices.end(), [&](const HwmonDevice& d) {
+    if (d.devicePath != chip.devicePath || d.name != chip.name) return false;
+    // Two devices with one key: the other may belong to another listed chip.
+    for (std::size_t i = 0; i < kMaxChips; ++i) {
+      if (i != index && Chips[i].used && Chips[i].dir == d.dir) return false;
+    }
+    return true;
+  });
+  if (found == devices.end()) return false;
+  chip.dir = found->dir;
+  for (HwmonSort sort : {HwmonSort::kTemp, HwmonSort::kVolt, HwmonSort::kFan}) {
+    for (InputFile& f : chip.*FilesOf(sort)) {
+      CloseFd(f.fd);
+      f.fd = OpenFile(chip.dir + "/" + HwmonInputFile(sort, f.number), O_RDONLY);
+    }
+  }
+  // A fresh device has its own pwm modes: the next write remembers them anew.
+  for (PwmFile& p : chip.pwms) {
+    CloseFd(p.readFd);
+    CloseFd(p.fd);
+    CloseFd(p.enableFd);
+    PwmFile fresh;
+    fresh.number = p.number;
+    fresh.path = chip.dir + "/pwm" + std::to_string(p.number);
+    fresh.readFd = OpenFile(fresh.path, O_RDONLY);
+    p = std::move(fresh);
+  }
+  const std::string text =
+      "hwmon " + chip.name + " at " + chip.devicePath + " found again as " + LastPart(chip.dir);
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+  LogAppend(text);
+  return true;
+}
+
+// One readout of every input of the chip; false when none could be read.
+bool ReadInputs(KernelChip& chip, ChipEntry& e) {
+  bool any = false;
+  for (std::size_t i = 0; i < chip.temps.size() && i < kMaxTemps; ++i) {
+    const std::optional<long long> v = ReadNumber(chip.temps[i].fd);
+    chip.missingTemps[i + 1] = !v;
+    e.Temps[i + 1] =
+        v ? static_cast<std::int32_t>(std::clamp<long long>(WholeCelsius(*v), INT32_MIN, INT32_MAX)) : 0;
+    any = any || v.has_value();
+  }
+  for (std::size_t i = 0; i < chip.volts.size() && i < kMaxVolts; ++i) {
+    const std::optional<long long> v = ReadNumber(chip.volts[i].fd);
+    chip.missingVolts[i + 1] = !v;
+    e.Volts[i + 1] = v ? static_cast<float>(static_cast<double>(*v) / 1000.0) : 0.0f;
+    any = any || v.has_value();
+  }
+  for (std::size_t i = 0; i < chip.fans.size() && i < kMaxFans; ++i) {
+    const std::optional<long long> v = ReadNumber(chip.fans[i].fd);
+    const bool ok = v && *v >= 0;
+    chip.missingFans[i + 1] = !ok;
+    e.Fans[i + 1] = ok ? static_cast<std::int32_t>(std::min<long long>(*v, INT32_MAX)) : 0;
+    any = any || v.has_value();
+  }
+  return any;
+}
+
 }  // namespace
 
 bool KernelSearch() {
@@ -360,6 +448,7 @@ bool KernelSearch() {
     chip.used = true;
     chip.dir = device.dir;
     chip.devicePath = device.devicePath;
+    chip.name = device.name;
     OpenInputs(chip, device.dir, HwmonSort::kTemp,
                ChooseInputs(device, *driver, HwmonSort::kTemp, kMaxTemps));
     OpenInputs(chip, device.dir, HwmonSort::kVolt,
@@ -402,29 +491,11 @@ bool KernelReadout(std::size_t index) {
   if (!IsKernelEntry(index)) return false;
   KernelChip& chip = Chips[index];
   ChipEntry& e = ChipList.Chips[index];
-  bool any = false;
   const bool hasInputs = !chip.temps.empty() || !chip.volts.empty() || !chip.fans.empty();
-  for (std::size_t i = 0; i < chip.temps.size() && i < kMaxTemps; ++i) {
-    const std::optional<long long> v = ReadNumber(chip.temps[i].fd);
-    chip.missingTemps[i + 1] = !v;
-    e.Temps[i + 1] =
-        v ? static_cast<std::int32_t>(std::clamp<long long>(WholeCelsius(*v), INT32_MIN, INT32_MAX)) : 0;
-    any = any || v.has_value();
-  }
-  for (std::size_t i = 0; i < chip.volts.size() && i < kMaxVolts; ++i) {
-    const std::optional<long long> v = ReadNumber(chip.volts[i].fd);
-    chip.missingVolts[i + 1] = !v;
-    e.Volts[i + 1] = v ? static_cast<float>(static_cast<double>(*v) / 1000.0) : 0.0f;
-    any = any || v.has_value();
-  }
-  for (std::size_t i = 0; i < chip.fans.size() && i < kMaxFans; ++i) {
-    const std::optional<long long> v = ReadNumber(chip.fans[i].fd);
-    const bool ok = v && *v >= 0;
-    chip.missingFans[i + 1] = !ok;
-    e.Fans[i + 1] = ok ? static_cast<std::int32_t>(std::min<long long>(*v, INT32_MAX)) : 0;
-    any = any || v.has_value();
-  }
-  return any || !hasInputs;
+  if (!hasInputs) return true;
+  if (ReadInputs(chip, e)) return true;
+  // Every file failed: the device may have come back under another hwmonN.
+  return DeviceReplaced(chip) && Reattach(index) && ReadInputs(chip, e);
 }
 
 bool KernelReadingMissing(std::size_t index, HwmonSort sort, std::size_t sensor) {

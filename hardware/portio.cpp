@@ -1,5 +1,10 @@
 #include "hardware/portio.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "platform/ports.h"
 #include "platform/system.h"
 #include "settings/chiplist.h"
@@ -74,6 +79,17 @@ bool InitPortAccess() {
   }
   LogWrite("Sensors I/O init successful (giveio)");
   return true;
+}
+
+bool PortRangeFree(std::uint16_t first, std::uint16_t last, const char* what) {
+  const std::vector<std::string> owners = platform::Ports().PortRangeOwners(first, last);
+  for (const std::string& owner : owners) {
+    const std::string text = std::string("a kernel driver owns the ports of ") + what + " (" + owner +
+                             "); the direct route leaves them to it";
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+    LogAppend(text);
+  }
+  return owners.empty();
 }
 
 void CreateBusMutexes() {

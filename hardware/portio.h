@@ -28,6 +28,12 @@ void PciConfigWrite(std::uint32_t address, std::uint32_t value);
 // Obtains port access for the process, with its log lines; empties ChipList.
 bool InitPortAccess();
 
+// True when no kernel driver holds a port of first..last. Otherwise says on
+// stderr and in the diagnostic log which driver does (`what` names the range:
+// "the ISA pair", "the SMBus host"); the direct route then leaves that range
+// alone and the driver's chips come through sysfs.
+bool PortRangeFree(std::uint16_t first, std::uint16_t last, const char* what);
+
 // The two bus mutexes, created at start-up and closed at shutdown.
 extern platform::NamedMutex IsaMutex;
 extern platform::NamedMutex SmbusMutex;

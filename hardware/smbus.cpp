@@ -1,5 +1,6 @@
 #include "hardware/smbus.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -31,7 +32,21 @@ constexpr unsigned kTransactionSleepMs = 3;
 
 // PCI configuration registers of the discovery, bus 0.
 constexpr std::uint16_t kIntelVendor = 0x8086;
+// The LPC bridges (0/31/0) whose SMBus host at 0/31/3 the monitor drives: the
+// early ICH chipsets by the high byte of the device id, ICH6 to ICH10 by their
+// device ids (Intel's datasheets). All of them have the same host interface:
+// its I/O base in register 0x20, its enable bit in register 0x40.
 constexpr std::uint8_t kIchDeviceFamilies[] = {0x24, 0x25, 0x1A, 0x1B};
+constexpr std::uint16_t kIchLpcDevices[] = {
+    0x2640, 0x2641, 0x2642,                                  // ICH6, ICH6-M, ICH6W
+    0x27B0, 0x27B8, 0x27B9, 0x27BC, 0x27BD,                  // ICH7DH, ICH7, ICH7-M, NM10, ICH7-MDH
+    0x2810, 0x2811, 0x2812, 0x2814, 0x2815,                  // ICH8, ICH8M-E, ICH8DH, ICH8DO, ICH8M
+    0x2910, 0x2912, 0x2913, 0x2914, 0x2916, 0x2917, 0x2918,  // ICH9 family (0x2918: ICH9)
+    0x2919,                                                  // ICH9M
+    0x3A14, 0x3A16, 0x3A18, 0x3A1A,                          // ICH10DO, ICH10R, ICH10, ICH10D
+};
+// The I/O range of the host's registers.
+constexpr std::uint16_t kSmbusRangeSize = 0x20;
 constexpr unsigned kSmbusDevice = 31;
 constexpr unsigned kSmbusFunction = 3;
 constexpr unsigned kCommandRegister = 0x04;
@@ -91,14 +106,36 @@ bool EnableBit0(unsigned reg) {
 
 }  // namespace
 
+bool KnownIchLpc(std::uint16_t device) {
+  for (std::uint8_t f : kIchDeviceFamilies) {
+    if (f == device >> 8) return true;
+  }
+  for (std::uint16_t d : kIchLpcDevices) {
+    if (d == device) return true;
+  }
+  return false;
+}
+
 bool FindSmbusBase() {
   LogWrite("Get SMB base address..");
   if ((PciConfigRead(PciAddress(0, 0, 0, 0x00)) & 0xFFFFu) != kIntelVendor) return false;
   LogWrite("Intel chipset detected");
-  const unsigned family = PciConfigRead(PciAddress(0, kSmbusDevice, 0, 0x00)) >> 24;
-  bool listed = false;
-  for (std::uint8_t f : kIchDeviceFamilies) listed = listed || f == family;
-  if (!listed) return false;
+  const unsigned lpc = PciConfigRead(PciAddress(0, kSmbusDevice, 0, 0x00)) >> 16;
+  if (!KnownIchLpc(static_cast<std::uint16_t>(lpc))) {
+    std::fprintf(stderr,
+                 "%s: the SMBus host of this Intel chipset (LPC bridge 8086:%04x) is unknown; the SMBus "
+                 "is not searched directly\n",
+                 program_invocation_short_name, lpc);
+    return false;
+  }
+  // A kernel driver that drives the host (i2c_i801) keeps it: its chips come through sysfs.
+  const std::uint32_t assigned =
+      PciConfigRead(PciAddress(0, kSmbusDevice, kSmbusFunction, kBaseRegister)) & 0xFFF8u;
+  if (assigned != 0 && assigned != 0xFFF8u &&
+      !PortRangeFree(static_cast<std::uint16_t>(assigned),
+                     static_cast<std::uint16_t>(assigned + kSmbusRangeSize - 1), "the SMBus host")) {
+    return false;
+  }
   if (!EnableBit0(kCommandRegister) || !EnableBit0(kHostConfigRegister)) return false;
   const std::uint32_t base =
       PciConfigRead(PciAddress(0, kSmbusDevice, kSmbusFunction, kBaseRegister)) & 0xFFF8u;

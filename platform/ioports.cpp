@@ -80,14 +80,11 @@ std::vector<IoportsEntry> ParseIoports(std::string_view text) {
   return entries;
 }
 
-std::vector<std::string> FindPortConflicts(std::string_view ioportsText) {
-  const std::vector<IoportsEntry> entries = ParseIoports(ioportsText);
-  std::vector<std::string> conflicts;
-  CollectClaims(entries, 0x295, 0x296, conflicts);
-  for (const IoportsEntry& e : entries) {
-    if (e.name == kSmbusHostPciName && e.last != 0) CollectClaims(entries, e.first, e.last, conflicts);
-  }
-  return conflicts;
+std::vector<std::string> FindPortOwners(std::string_view ioportsText, std::uint32_t first,
+                                        std::uint32_t last) {
+  std::vector<std::string> owners;
+  CollectClaims(ParseIoports(ioportsText), first, last, owners);
+  return owners;
 }
 
 }  // namespace platform

@@ -20,14 +20,14 @@ struct IoportsEntry {
 // Lines that do not look like "first-last : name" are skipped.
 std::vector<IoportsEntry> ParseIoports(std::string_view text);
 
-// The PCI function of the Intel SMBus host controller, as the kernel names it.
-inline constexpr std::string_view kSmbusHostPciName = "0000:00:1f.3";
-
-// Driver claims on the ports the monitor uses: the chip pair 0x295/0x296 and
-// the I/O range of the SMBus host (PCI 00:1f.3). Bus windows, PNP and
-// firmware reservations, PCI functions' own ranges and ranges the kernel hides
-// (0000-0000, for readers without CAP_SYS_ADMIN) are not claims. Each
-// conflict is described as "first-last : name" with four hex digits.
-std::vector<std::string> FindPortConflicts(std::string_view ioportsText);
+// Driver claims on first..last: each range a driver holds that shares a port
+// with it, described as "first-last : name" with four hex digits. Bus windows,
+// PNP and firmware reservations, PCI functions' own ranges and ranges the
+// kernel hides (0000-0000, for readers without CAP_SYS_ADMIN) are not claims.
+// The monitor asks for each range it uses on its own (the chip pair
+// 0x295/0x296, the SMBus host's range), so a driver on one leaves the other
+// free.
+std::vector<std::string> FindPortOwners(std::string_view ioportsText, std::uint32_t first,
+                                        std::uint32_t last);
 
 }  // namespace platform

@@ -13,6 +13,7 @@ class NoPortAccess final : public PortBackend {
   std::uint32_t InDword(std::uint16_t) override { return 0xFFFFFFFFu; }
   void OutDword(std::uint16_t, std::uint32_t) override {}
   bool OpenGiveio() override { return false; }
+  std::vector<std::string> PortRangeOwners(std::uint16_t, std::uint16_t) override { return {}; }
 };
 
 std::unique_ptr<PortBackend>& Current() {

@@ -80,23 +80,18 @@ class RealPorts final : public PortBackend {
       std::fprintf(stderr, "corvane: cannot read /proc/ioports; no direct port access\n");
       return false;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const auto conflicts = FindPortConflicts(text);
-    for (const std::string& c : conflicts) {
-      std::fprintf(stderr,
-                   "corvane: a kernel driver owns ports the monitor uses (%s); no direct port access\n",
-                   c.c_str());
-    }
-    if (!conflicts.empty()) {
-      SetIoPrivilege(0);
-      return false;
-    }
+    ioports_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     granted_ = true;
     return true;
   }
 
+  std::vector<std::string> PortRangeOwners(std::uint16_t first, std::uint16_t last) override {
+    return FindPortOwners(ioports_, first, last);
+  }
+
  private:
   bool granted_ = false;
+  std::string ioports_;  // the kernel's port claims when access was granted
 };
 
 }  // namespace

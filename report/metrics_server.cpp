@@ -13,12 +13,16 @@
 namespace {
 
 constexpr const char* kMetricsPath = "/metrics";
+constexpr const char* kRootPath = "/";
+constexpr const char* kPlainText = "text/plain; charset=utf-8";
+constexpr const char* kHtml = "text/html; charset=utf-8";
 
-MHD_Result Queue(MHD_Connection* connection, unsigned status, const char* body, const char* allow = nullptr) {
+MHD_Result Queue(MHD_Connection* connection, unsigned status, const char* body, const char* allow = nullptr,
+                 const char* contentType = kPlainText) {
   MHD_Response* response =
       MHD_create_response_from_buffer(std::strlen(body), const_cast<char*>(body), MHD_RESPMEM_PERSISTENT);
   if (response == nullptr) return MHD_NO;
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
   if (allow != nullptr) MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, allow);
   const MHD_Result result = MHD_queue_response(connection, status, response);
   MHD_destroy_response(response);
@@ -36,10 +40,14 @@ struct MetricsServer::Access {
   static MHD_Result Answer(void* cls, MHD_Connection* connection, const char* url, const char* method,
                            const char*, const char*, size_t*, void**) {
     auto* server = static_cast<MetricsServer*>(cls);
-    if (std::strcmp(url, kMetricsPath) != 0) return Queue(connection, MHD_HTTP_NOT_FOUND, "Not found\n");
+    const bool root = std::strcmp(url, kRootPath) == 0;
+    if (!root && std::strcmp(url, kMetricsPath) != 0) {
+      return Queue(connection, MHD_HTTP_NOT_FOUND, "Not found\n");
+    }
     if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0) {
       return Queue(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Only GET and HEAD\n", "GET, HEAD");
     }
+    if (root) return Queue(connection, MHD_HTTP_OK, kRootPage, nullptr, kHtml);
     auto* holder = new std::shared_ptr<const std::string>(server->Current());
     MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
         (*holder)->size(), const_cast<char*>((*holder)->data()), FreeText, holder);

@@ -10,8 +10,13 @@
 
 struct MHD_Daemon;
 
-// An HTTP server with one page, /metrics, that returns the text last
-// published. A scrape only copies a pointer to that text: it never touches the
+// The page at /, for a person who opens the server in a browser.
+inline constexpr const char* kRootPage =
+    "<!DOCTYPE html>\n<html><head><title>Corvane exporter</title></head>\n"
+    "<body><h1>Corvane exporter</h1><p><a href=\"/metrics\">Metrics</a></p></body></html>\n";
+
+// An HTTP server whose page /metrics returns the text last published (and /
+// a short page that links it). A scrape only copies a pointer to that text: it never touches the
 // hardware, so any number of scrapers costs no bus traffic. The server runs on
 // a thread of its own with non-blocking sockets and drops connections idle for
 // kIdleSeconds, so a slow or silent client holds up no other.

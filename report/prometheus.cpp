@@ -172,6 +172,13 @@ std::string PrometheusExposition(const ExporterStats& stats) {
     outOfRange.Add({{"slot", name}}, IsOutOfRange(s, v->value) ? "1" : "0");
   }
 
+  // Always written, also when nothing was found: a fleet's dashboards tell a
+  // machine without chips from an exporter that is down.
+  Family found("corvane_found", "gauge",
+               "How many monitoring chips (kind=\"chips\") and disks (kind=\"disks\") the start-up found.");
+  found.Add({{"kind", "chips"}}, std::to_string(ChipList.Count < kMaxChips ? ChipList.Count : kMaxChips));
+  found.Add({{"kind", "disks"}}, std::to_string(DiskCountShown()));
+
   Family cycleSeconds("corvane_exporter_cycle_duration_seconds", "gauge",
                       "How long the last update cycle took: chip readout, corrections and disk refresh.");
   cycleSeconds.Add({}, Number(stats.cycleSeconds));
@@ -186,7 +193,7 @@ std::string PrometheusExposition(const ExporterStats& stats) {
   errors.Add({{"kind", "disk"}}, std::to_string(stats.diskErrors));
   errors.Add({{"kind", "write"}}, std::to_string(stats.writeErrors));
 
-  return chipInfo.Text() + diskInfo.Text() + temps.Text() + disks.Text() + volts.Text() + fans.Text() +
-         duty.Text() + alarmOn.Text() + outOfRange.Text() + cycleSeconds.Text() + lastCycle.Text() +
-         cycles.Text() + errors.Text();
+  return found.Text() + chipInfo.Text() + diskInfo.Text() + temps.Text() + disks.Text() + volts.Text() +
+         fans.Text() + duty.Text() + alarmOn.Text() + outOfRange.Text() + cycleSeconds.Text() +
+         lastCycle.Text() + cycles.Text() + errors.Text();
 }

@@ -19,8 +19,10 @@
 #include "hardware/readout.h"
 #include "hardware/update.h"
 #include "report/exporter.h"
+#include "report/findings.h"
 #include "report/report_args.h"
 #include "report/report_output.h"
+#include "report/report_values.h"
 #include "settings/param.h"
 #include "smart/smart_access.h"
 
@@ -62,12 +64,15 @@ int main(int argc, char** argv) {
   InstallExitSignalHandlers();
   if (options.Exporting()) SetFanControlActive(false);
   const MonitorStart started = StartMonitor();
-  if (!started.ports && started.chips == 0) {
-    std::cerr
-        << "corvane-report: no access to the hardware ports and no kernel hwmon device (run as root, load "
-           "the sensor drivers, or set CORVANE_BOARD to an emulated board file)\n";
-    StopMonitor();
-    return 1;
+  if (started.chips == 0) {
+    std::cerr << "corvane-report: " << NoChipFinding(started.ports, DiskCountShown()) << "\n";
+    // Nothing reachable at all is an error, unless exporting: an exporter keeps
+    // serving what it has (its gauge corvane_found says how much), as
+    // node_exporter does.
+    if (!started.ports && DiskCountShown() == 0 && !options.Exporting()) {
+      StopMonitor();
+      return 1;
+    }
   }
 
   const double interval = options.interval ? *options.interval : std::max(0, Param.SensorInterval);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "display/labels.h"
 #include "display/value_text.h"
 #include "hardware/binding.h"
 #include "hardware/kernel_route.h"
@@ -67,11 +68,13 @@ std::string ReportText() {
     if (!RowShown(slot)) continue;
     const SensorSlot& s = Param.Slots[slot];
     const std::optional<SlotValue> v = ValueOf(slot);
-    if (!v) continue;
-    std::string text = Cp1252ToUtf8(v->text);
-    // The window's two-line fan label becomes one line here.
-    if (const std::size_t crlf = text.find("\r\n"); crlf != std::string::npos) text.replace(crlf, 2, ", ");
-    out += std::string(kSlotNames[slot]) + ": " + text;
+    if (!v) {
+      // A disk listed without a temperature keeps its row, as in the window.
+      if (KindOfSlot(slot) == SlotKind::kDisk)
+        out += std::string(kSlotNames[slot]) + ": " + kNoReadingText + "\n";
+      continue;
+    }
+    out += std::string(kSlotNames[slot]) + ": " + OneLineText(*v);
     if (IsOutOfRange(s, v->value)) out += "  (out of range)";
     out += "\n";
   }
@@ -111,7 +114,7 @@ json ReportJson() {
          {"sensor", s.Sensor},
          {"shown", s.Shown != 0},
          {"value", v ? v->number : json(nullptr)},
-         {"text", v ? json(Cp1252ToUtf8(v->text)) : json(nullptr)},
+         {"text", v ? json(OneLineText(*v)) : json(nullptr)},
          {"out_of_range", v ? IsOutOfRange(s, v->value) : false},
          {"fresh", v.has_value() && (KindOfSlot(slot) == SlotKind::kDisk || ChipReadingsFresh(s.Chip))}});
   }
@@ -119,7 +122,8 @@ json ReportJson() {
   for (std::size_t k = 1; k <= kFanControlCount; ++k) duty.push_back(ChipList.FanDuty[k]);
   json positions = json::array();
   for (std::size_t k = 0; k < DiskCountShown(); ++k) {
-    positions.push_back({{"temp", DiskList.DiskTemp[k]},
+    const std::int32_t temp = DiskList.DiskTemp[k];
+    positions.push_back({{"temp", HasDiskTemperature(temp) ? json(temp) : json(nullptr)},
                          {"model", DiskText(DiskList.DiskModel[k].Text())},
                          {"serial", DiskText(DiskList.DiskSerial[k].Text())},
                          {"firmware", DiskText(DiskList.DiskFirmware[k].Text())},

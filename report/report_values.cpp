@@ -40,11 +40,17 @@ std::optional<SlotValue> ValueOf(std::size_t slot) {
     case SlotKind::kDisk:
       if (const std::size_t k = slot - kSlotHd0; k < DiskList.DiskCount && k < kMaxDisks) {
         const std::int32_t t = DiskList.DiskTemp[k];
-        return SlotValue{double(t), t, GetFahrString(t)};
+        if (HasDiskTemperature(t)) return SlotValue{double(t), t, GetFahrString(t)};
       }
       break;
   }
   return std::nullopt;
+}
+
+std::string OneLineText(const SlotValue& value) {
+  std::string text = Cp1252ToUtf8(value.text);
+  if (const std::size_t crlf = text.find("\r\n"); crlf != std::string::npos) text.replace(crlf, 2, ", ");
+  return text;
 }
 
 bool RowShown(std::size_t slot) {

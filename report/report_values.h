@@ -19,9 +19,13 @@ struct SlotValue {
   std::string text;
 };
 
-// Absent for an unbound slot, a sensor the chip does not have, or a disk
-// position beyond the disks found.
+// Absent for an unbound slot, a sensor the chip does not have, a disk
+// position beyond the disks found, or a disk without a temperature.
 std::optional<SlotValue> ValueOf(std::size_t slot);
+
+// The value's text in UTF-8 on one line, as the report prints it: the window's
+// two-line fan label ("1500 RPM\r\nPower = 20%") joined by ", ".
+std::string OneLineText(const SlotValue& value);
 
 // Whether the window has a row for the slot: a bound and shown sensor slot, or
 // a shown disk slot whose disk was found.

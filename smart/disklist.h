@@ -2,7 +2,7 @@
 
 #include "smartcmd/sysdata.h"
 
-// The monitor's disks: how many have a temperature, the temperature at each
+// The monitor's disks: how many were found, the temperature at each
 // position (with its slot's correction), the texts of each disk and the drive
 // numbers. Exactly the layout of the service's sysdata record, because the
 // service route reads the registry value straight into it. Zero at start.

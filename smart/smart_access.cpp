@@ -66,8 +66,9 @@ DiskBuffers& Buffers() {
   return buffers;
 }
 
-// The temperature plus the disk slot's correction.
+// The temperature plus the disk slot's correction; a disk without one stays without.
 std::int32_t Corrected(std::int32_t reading, std::size_t position) {
+  if (!HasDiskTemperature(reading)) return reading;
   return CorrectedTemp(reading, Param.Slots[kSlotHd0 + position].Correction);
 }
 
@@ -83,17 +84,21 @@ void StoreReading(std::size_t position, std::int32_t celsius) {
   Renewed()[position] = true;
 }
 
-// The scan of one drive through the handle: its texts go to position when it
-// identified itself; false unless it gave a temperature as well.
+// The scan of one drive through the handle: true when it identified itself,
+// with its texts and temperature at position; a disk that gave no temperature
+// is listed without one (a refresh may still bring one).
 bool ReadNewDisk(platform::DeviceHandle& device, std::uint8_t drive, std::size_t position) {
   const DriveScan scan = ScanDrive(device, drive, kMonitorLengths, Buffers());
   if (!scan.identified) return false;
   DiskList.DiskModel[position].Set(scan.texts.model);
   DiskList.DiskSerial[position].Set(scan.texts.serial);
   DiskList.DiskFirmware[position].Set(scan.texts.firmware);
-  if (!scan.temperature) return false;
   Kept().kinds[position] = scan.kind;
-  StoreReading(position, *scan.temperature);
+  if (scan.temperature) {
+    StoreReading(position, *scan.temperature);
+  } else {
+    DiskList.DiskTemp[position] = kNoDiskTemperature;
+  }
   return true;
 }
 
@@ -485,7 +490,7 @@ void ApplyServiceRecord(std::span<const std::uint8_t> bytes) {
   for (std::size_t i = 0; i < kMaxDisks; ++i) {
     if (bytes.size() >= kSysDataDiskTempOffset + 4 * (i + 1)) {
       DiskList.DiskTemp[i] = Corrected(DiskList.DiskTemp[i], i);
-      Renewed()[i] = true;
+      Renewed()[i] = HasDiskTemperature(DiskList.DiskTemp[i]);
     }
   }
 }
@@ -506,6 +511,8 @@ void MergeServiceRefresh(std::span<const std::uint8_t> bytes) {
         continue;
       }
       taken[j] = true;
+      // The service has no temperature of this disk (yet): the row keeps what it shows.
+      if (!HasDiskTemperature(renewed.DiskTemp[j])) break;
       DiskList.DiskTemp[k] = Corrected(renewed.DiskTemp[j], k);
       Renewed()[k] = true;
       break;

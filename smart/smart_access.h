@@ -38,7 +38,7 @@ inline constexpr std::string_view kSysDataTypeError = "Invalid data type for 'sy
 // Chooses the route; true when one is usable. On the service path a missing or
 // stopped service gives the notice (see service_notice.h).
 bool InitSmart(const std::string& installDir);
-// Fills DiskList; true when a disk with a temperature was found (service route:
+// Fills DiskList; true when a disk was found, with or without a temperature (service route:
 // when the service answered and its value was read).
 bool ScanDisks();
 // Renews the temperatures of the disks of the scan; true when at least one was

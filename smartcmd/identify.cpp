@@ -16,7 +16,9 @@ constexpr std::size_t kEntryStart = 2;
 constexpr std::size_t kEntrySize = 12;
 constexpr std::size_t kEntryCount = 42;
 constexpr std::size_t kRawLowByte = 5;
-constexpr std::uint8_t kTemperatureId = 194;
+// The drive's temperature; Airflow_Temperature_Cel where a drive has no 194
+// (many SSDs, QEMU's disks), tried second as the kernel's drivetemp does.
+constexpr std::uint8_t kTemperatureIds[] = {194, 190};
 static_assert(kEntryStart + kEntryCount * kEntrySize == 506);
 
 std::string ReadTextField(std::span<const std::uint8_t, kSmartDataSize> data, TextField field) {
@@ -38,9 +40,11 @@ IdentifyStrings ReadIdentifyStrings(std::span<const std::uint8_t, kSmartDataSize
 }
 
 std::optional<std::int32_t> FindTemperature(std::span<const std::uint8_t, kSmartDataSize> smart) {
-  for (std::size_t entry = 0; entry < kEntryCount; ++entry) {
-    const std::size_t at = kEntryStart + entry * kEntrySize;
-    if (smart[at] == kTemperatureId) return static_cast<std::int8_t>(smart[at + kRawLowByte]);
+  for (const std::uint8_t id : kTemperatureIds) {
+    for (std::size_t entry = 0; entry < kEntryCount; ++entry) {
+      const std::size_t at = kEntryStart + entry * kEntrySize;
+      if (smart[at] == id) return static_cast<std::int8_t>(smart[at + kRawLowByte]);
+    }
   }
   return std::nullopt;
 }

@@ -22,6 +22,7 @@ struct IdentifyStrings {
 IdentifyStrings ReadIdentifyStrings(std::span<const std::uint8_t, kSmartDataSize> identify);
 
 // The temperature of SMART READ DATA: the first of 42 twelve-byte entries from
-// byte 2 (the 30 of the attribute table and 12 beyond) whose id is 194; its
-// lowest raw byte read as a signed 8-bit number. Empty when none has id 194.
+// byte 2 (the 30 of the attribute table and 12 beyond) whose id is 194, else
+// the first whose id is 190; its lowest raw byte read as a signed 8-bit
+// number. Empty when no entry has either id.
 std::optional<std::int32_t> FindTemperature(std::span<const std::uint8_t, kSmartDataSize> smart);

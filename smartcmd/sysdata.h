@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,8 +11,21 @@
 // The sysdata record: the disks found, their temperatures and texts, which of
 // them are NVMe drives, and their drive numbers. 612 bytes, packed, little-endian. The service writes it to
 // the registry value "sysdata"; the monitor's DiskList has the same layout.
+//
+// Every disk that identified itself is listed. One that reports no
+// temperature (an ATA disk with neither attribute 194 nor 190, a refused
+// SMART READ DATA, an NVMe drive asleep at the scan) holds kNoDiskTemperature
+// in DiskTemp until a reading comes; the value travels in both lengths of the
+// registry value, so a refresh through the service carries it as well.
 
 inline constexpr std::size_t kMaxDisks = 8;
+
+// DiskTemp of a listed disk that has given no temperature: no reading of a
+// disk comes near it (ATA gives -128..127, NVMe a few hundred at most).
+inline constexpr std::int32_t kNoDiskTemperature = std::numeric_limits<std::int32_t>::min();
+inline constexpr bool HasDiskTemperature(std::int32_t temp) {
+  return temp != kNoDiskTemperature;
+}
 
 // A length byte followed by N characters. Characters after the length keep
 // whatever was there before, as in the record on disk.
@@ -34,7 +48,7 @@ struct CountedText {
 };
 
 struct SysData {
-  std::uint8_t DiskCount = 0;
+  std::uint8_t DiskCount = 0;  // the disks listed, with or without a temperature
   std::array<std::int32_t, kMaxDisks> DiskTemp{};
   std::array<CountedText<40>, kMaxDisks> DiskModel{};
   std::array<CountedText<20>, kMaxDisks> DiskSerial{};

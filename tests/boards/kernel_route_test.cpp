@@ -3,6 +3,7 @@
 // and labels, failed reads, the capacity choice, fan control on a kernel pwm
 // and its restore, and a user without root.
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "display/labels.h"
+#include "display/layout.h"
 #include "hardware/binding.h"
 #include "hardware/chipkind.h"
 #include "hardware/detect.h"
@@ -54,8 +56,9 @@ nlohmann::json& HwmonEntry(nlohmann::json& board, const std::string& name) {
 
 class KernelRouteTest : public BoardTest {
  protected:
+  // Port access is granted; the NCT6798's driver keeps the ISA pair.
   void LoadDesktop(const nlohmann::json& board) {
-    LoadText(board.dump(), false);
+    LoadText(board.dump());
     ASSERT_TRUE(DetectChips(false));
   }
 
@@ -95,8 +98,8 @@ TEST_F(KernelRouteTest, DesktopChipsComeThroughTheKernelWithTheirDefaultBindings
   const Expect expected[] = {
       {kSlotCpu, 1, "Tctl", 48},  // 47.5 °C rounded up: the CPU's own sensor wins over CPUTIN
       {kSlotSys, 2, "SYSTIN", 33}, {kSlotAux, 2, "AUXTIN0", 31}, {kSlotVCoreA, 2, "", 1.112},
-      {kSlot3V3, 2, "", 3.36},     {kSlot5VSB, 2, "", 3.392},    {kSlotVBat, 2, "", 3.216},
-      {kSlotCpuFan, 2, "", 1174},  {kSlotSysFan, 2, "", 642},    {kSlotAuxFan, 2, "", 0},
+      {kSlot3V3, 2, "", 3.36},     {kSlotVBat, 2, "", 3.216},    {kSlotCpuFan, 2, "", 1174},
+      {kSlotSysFan, 2, "", 642},   {kSlotAuxFan, 2, "", 0},
   };
   for (const Expect& e : expected) {
     const SensorSlot& s = Param.Slots[e.slot];
@@ -109,8 +112,9 @@ TEST_F(KernelRouteTest, DesktopChipsComeThroughTheKernelWithTheirDefaultBindings
       EXPECT_EQ(KernelInputLabel(s.Chip, sort, s.Sensor), e.label);
     }
   }
-  // Slots no driver row names stay free: +5V, +12V, the negative rails.
-  for (SlotIndex free : {kSlot5V, kSlot12V, kSlotMinus12V, kSlotMinus5V, kSlotVCoreB})
+  // Slots no driver row names stay free: +5V, +12V, the negative rails, and
+  // +5VSB (the NCT67xx's in7 is its 3.3 V standby rail, 3.392 V).
+  for (SlotIndex free : {kSlot5V, kSlot12V, kSlotMinus12V, kSlotMinus5V, kSlotVCoreB, kSlot5VSB})
     EXPECT_EQ(Param.Slots[free].Chip, kNotBound) << kSlotNames[free];
   // CPUFAN is fan2 / pwm2 on the NCT67xx: output 1 of the four offered.
   EXPECT_EQ(ChipList.Chips[2].PwmCount, 4u);
@@ -130,6 +134,97 @@ TEST_F(KernelRouteTest, DesktopChipsComeThroughTheKernelWithTheirDefaultBindings
   EXPECT_EQ(chip["bus"], 3);
   EXPECT_EQ(chip["bus_name"], "kernel");
   EXPECT_EQ(chip["device"], KernelDevicePath(2));
+}
+
+// Rails bound by input number where the driver's value is the rail's own:
+// chips that scale their inputs (lm85 and relatives, lm87), and the inputs of
+// pin-reporting drivers that are wired straight (cores, +3.3V, battery). A
+// 3.3 V standby rail is never +5VSB.
+TEST_F(KernelRouteTest, RailsOfDriversWhoseValueIsTheRailAreBoundByNumber) {
+  struct Rail {
+    SlotIndex slot;
+    double value;  // the input's value; 0: the slot stays unbound
+  };
+  struct Case {
+    const char* name;
+    const char* device;
+    std::vector<std::pair<int, double>> volts;  // input number, value
+    std::vector<Rail> rails;
+    std::vector<const char*> labels = {};  // of the inputs in order, when the driver labels them
+  };
+  const Case cases[] = {
+      {"lm85",
+       "i2c-0/0-002e",
+       {{0, 2.51}, {1, 1.21}, {2, 3.31}, {3, 5.02}, {4, 12.1}},
+       {{kSlot2V5, 2.51},
+        {kSlotVCoreA, 1.21},
+        {kSlot3V3, 3.31},
+        {kSlot5V, 5.02},
+        {kSlot12V, 12.1},
+        {kSlot5VSB, 0}}},
+      {"emc6d102",
+       "i2c-0/0-002d",
+       {{0, 2.52}, {1, 1.35}, {2, 3.32}, {3, 5.03}, {4, 12.2}, {5, 1.5}},
+       {{kSlot2V5, 2.52}, {kSlotVCoreA, 1.35}, {kSlot3V3, 3.32}, {kSlot5V, 5.03}, {kSlot12V, 12.2}}},
+      {"lm87",
+       "i2c-0/0-002c",
+       {{1, 1.6}, {2, 3.3}, {3, 5.04}, {4, 12.3}, {5, 1.7}},
+       {{kSlotVCoreA, 1.6},
+        {kSlot5V, 5.04},
+        {kSlot12V, 12.3},
+        {kSlotVCoreB, 1.7},
+        {kSlot3V3, 0},
+        {kSlot2V5, 0}}},
+      {"w83782d",
+       "i2c-0/0-002d",
+       {{0, 1.7}, {1, 1.8}, {2, 3.34}, {3, 2.99}, {4, 3.2}, {5, 3.5}, {6, 3.6}, {7, 3.01}, {8, 3.05}},
+       {{kSlotVCoreA, 1.7},
+        {kSlotVCoreB, 1.8},
+        {kSlot3V3, 3.34},
+        {kSlotVBat, 3.05},
+        {kSlot5V, 0},
+        {kSlot12V, 0},
+        {kSlotMinus12V, 0},
+        {kSlot5VSB, 0}}},
+      {"asb100",
+       "i2c-0/0-002d",
+       {{0, 1.75}, {1, 1.76}, {2, 3.35}, {3, 2.98}, {4, 3.1}},
+       {{kSlotVCoreA, 1.75}, {kSlotVCoreB, 1.76}, {kSlot3V3, 3.35}, {kSlot5V, 0}, {kSlot12V, 0}}},
+      {"nct6798",
+       "platform/nct6775.656",
+       {{0, 1.1}, {3, 3.36}, {7, 3.39}, {8, 3.2}},
+       {{kSlotVCoreA, 1.1}, {kSlot3V3, 3.36}, {kSlotVBat, 3.2}, {kSlot5VSB, 0}}},
+      {"it8686",
+       "platform/it87.2608",
+       {{0, 1.2}, {7, 3.38}, {8, 3.1}},
+       {{kSlotVCoreA, 1.2}, {kSlotVBat, 3.1}, {kSlot5VSB, 0}},
+       {"", "3VSB", "Vbat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json volts = nlohmann::json::array();
+    for (std::size_t i = 0; i < c.volts.size(); ++i) {
+      nlohmann::json in = {{"input", c.volts[i].first}, {"value", c.volts[i].second}};
+      if (i < c.labels.size() && *c.labels[i] != '\0') in["label"] = c.labels[i];
+      volts.push_back(in);
+    }
+    const nlohmann::json board = {{"description", "one chip"},
+                                  {"hwmon", {{{"name", c.name}, {"device", c.device}, {"volts", volts}}}}};
+    ASSERT_NO_FATAL_FAILURE(LoadText(board.dump()));
+    ASSERT_TRUE(DetectChips(false));
+    for (const Rail& r : c.rails) {
+      const std::optional<SlotValue> v = ValueOf(r.slot);
+      if (r.value == 0) {
+        EXPECT_EQ(Param.Slots[r.slot].Chip, kNotBound) << kSlotNames[r.slot];
+      } else {
+        EXPECT_TRUE(v) << kSlotNames[r.slot];
+        if (v) {
+          EXPECT_FLOAT_EQ(static_cast<float>(v->value), static_cast<float>(r.value)) << kSlotNames[r.slot];
+        }
+      }
+    }
+    ResetKernelChips();
+  }
 }
 
 TEST_F(KernelRouteTest, ALargeChipOffersItsBoundThenPlausibleInputsInTheirOrder) {
@@ -188,8 +283,9 @@ TEST_F(KernelRouteTest, AChipComesThroughOneRouteOnly) {
            {{{"input", 1}, {"value", 30}}, {{"input", 2}, {"value", 47}}, {{"input", 3}, {"value", 35}}}},
           {"fans", {{{"input", 1}, {"value", 4200}}}},
           {"pwms", {{{"output", 1}, {"value", 255}}}}}});
-    LoadText(board.dump(), !c.driverOwnsPorts);
-    ASSERT_TRUE(DetectChips(!c.driverOwnsPorts));
+    // Port access is granted either way; a driver that owns the pair keeps it.
+    LoadText(board.dump());
+    ASSERT_TRUE(DetectChips());
     ASSERT_EQ(ChipList.Count, 1u) << c.name;
     EXPECT_EQ(ChipList.Chips[0].Name, c.name);
     EXPECT_EQ(ChipList.Chips[0].Bus, c.bus);
@@ -278,6 +374,54 @@ TEST_F(KernelRouteTest, ADeviceWhoseFilesCannotBeReadReadsNothing) {
   EXPECT_EQ(BoundTemp(Param.Slots[kSlotCpu]), nullptr);
 }
 
+// The driver of a chip is re-bound while the monitor runs (rmmod and modprobe,
+// sensors-detect): the device comes back under another hwmonN. The chip keeps
+// its number and bindings and reads the new device's files.
+TEST_F(KernelRouteTest, AChipReboundUnderANewHwmonNumberIsFoundAgain) {
+  LoadText(R"({
+    "description": "an LM90 and a CPU sensor through the kernel",
+    "hwmon": [
+      {"name": "coretemp", "device": "platform/coretemp.0", "hwmon": 1,
+       "temps": [{"input": 1, "label": "Package id 0", "value": 50}]},
+      {"name": "lm90", "device": "i2c-0/0-004c", "hwmon": 2,
+       "temps": [{"input": 1, "value": 30}, {"input": 2, "value": 40}]}
+    ]
+  })");
+  ASSERT_TRUE(DetectChips(false));
+  ASSERT_EQ(ChipList.Count, 2u);
+  const std::uint8_t lm90 = ChipList.Chips[0].Name == "lm90" ? 0 : 1;
+  ASSERT_EQ(ChipList.Chips[lm90].Name, "lm90");
+  ASSERT_EQ(Param.Slots[kSlotSys].Chip, lm90);
+  ASSERT_EQ(*BoundTemp(Param.Slots[kSlotSys]), 30);
+
+  // The kernel removes the device (reads of its open files fail from then on:
+  // an emptied file stands in) and makes it anew as hwmon5.
+  namespace fs = std::filesystem;
+  const fs::path root = platform::SysfsRoot();
+  const fs::path old = root / "devices/i2c-0/0-004c/hwmon/hwmon2";
+  for (const char* f : {"temp1_input", "temp2_input"}) std::ofstream(old / f, std::ios::trunc);
+  fs::remove_all(old);
+  fs::remove(root / "class/hwmon/hwmon2");
+  UpdateCycle();
+  EXPECT_FALSE(ChipReadingsFresh(lm90)) << "gone for now";
+  EXPECT_EQ(BoundTemp(Param.Slots[kSlotSys]), nullptr);
+
+  const fs::path made = root / "devices/i2c-0/0-004c/hwmon/hwmon5";
+  fs::create_directories(made);
+  std::ofstream(made / "name") << "lm90\n";
+  std::ofstream(made / "temp1_input") << "31000\n";
+  std::ofstream(made / "temp2_input") << "42000\n";
+  fs::create_directory_symlink(fs::relative(made, root / "class/hwmon"), root / "class/hwmon/hwmon5");
+  UpdateCycle();
+  ASSERT_EQ(ChipList.Count, 2u);
+  EXPECT_TRUE(ChipReadingsFresh(lm90));
+  EXPECT_EQ(Param.Slots[kSlotSys].Chip, lm90) << "the same chip number, the same binding";
+  ASSERT_NE(BoundTemp(Param.Slots[kSlotSys]), nullptr);
+  EXPECT_EQ(*BoundTemp(Param.Slots[kSlotSys]), 31);
+  EXPECT_EQ(*BoundTemp(Param.Slots[kSlotCpu]), 50) << "the other chip is untouched";
+  EXPECT_TRUE(KernelDevicePath(lm90).ends_with("devices/i2c-0/0-004c"));
+}
+
 TEST_F(KernelRouteTest, FanControlSetsManualModeAndRestoreGivesTheEarlierModeBack) {
   nlohmann::json board = BoardJson("desktop.json");
   nlohmann::json& pwms = HwmonEntry(board, "nct6798")["pwms"];
@@ -337,6 +481,33 @@ TEST_F(KernelRouteTest, AUserWithoutRootSeesTheKernelChipsAndDisksButDrivesNoFan
   EXPECT_EQ(code, 0);
   EXPECT_EQ(FileNumber(kNct, "pwm2"), 110);
   EXPECT_EQ(FileNumber(kNct, "pwm2_enable"), 5);
+}
+
+// "Power = …" belongs to a fan the monitor drives: a user who may not write the
+// pwm file gets the fan's speed alone, root (who drives it) the power line too.
+TEST_F(KernelRouteTest, FanPowerIsShownOnlyForAnOutputTheMonitorDrives) {
+  LoadDesktop(BoardJson("desktop.json"));
+  Param.FanControl[0] = {kSourceCpu, 48, 1, Param.FanControl[0].PwmOutput};
+  Param.Slots[kSlotCpu].Shown = 1;
+  Param.Slots[kSlotCpuFan].Shown = 1;
+  const auto powerShown = [] {
+    const std::string text = RunLabelPass({}).rows[kSlotCpuFan].text;
+    const std::optional<SlotValue> v = ValueOf(kSlotCpuFan);
+    return (HasPowerLine(kSlotCpuFan) ? 1 : 0) + (text.find("Power = ") != std::string::npos ? 2 : 0) +
+           (v && v->text.find("Power = ") != std::string::npos ? 4 : 0);
+  };
+  const int asUser = RunAsUnprivileged([&powerShown] {
+    ResetKernelChips();
+    ResetFanControlState();
+    if (!DetectChips(false)) return 8;
+    UpdateCycle();
+    return powerShown();
+  });
+  EXPECT_EQ(asUser, 0) << "1: power line, 2: label text, 4: report text";
+  UpdateCycle();
+  EXPECT_EQ(FileNumber(kNct, "pwm2"), 128);
+  EXPECT_EQ(powerShown(), 1 + 2 + 4);
+  RestoreFans();
 }
 
 }  // namespace

@@ -137,7 +137,9 @@ TEST_F(ReportProgram, CyclesShowFanControlActingBetweenThem) {
     EXPECT_EQ(doc.at("slots")[kSlotCpu].at("value"), 38 + 2 * static_cast<int>(i));
     EXPECT_EQ(doc.at("fan_duty")[0], expectedDuty[i]);
     const std::string text = doc.at("slots")[kSlotCpuFan].at("text");
-    EXPECT_NE(text.find("\r\nPower = " + std::to_string(expectedDuty[i]) + "%"), std::string::npos) << text;
+    // One line, as the text form prints it.
+    EXPECT_EQ(text, std::to_string(doc.at("slots")[kSlotCpuFan].at("value").get<int>()) +
+                        " RPM, Power = " + std::to_string(expectedDuty[i]) + "%");
     const int fan = doc.at("slots")[kSlotCpuFan].at("value");
     // The first cycle reads the fan at the 10% of detection's cycle: too slow to count.
     if (i == 0) {
@@ -222,6 +224,58 @@ TEST_F(ReportProgram, NoChipIsSaidPlainlyAndIsNoError) {
   const json doc = json::parse(j.out);
   EXPECT_TRUE(doc.at("chips").empty());
   EXPECT_EQ(doc.at("slots").size(), kSlotCount);
+}
+
+// A machine without a sensor chip but with disks (a NAS, a server, a virtual
+// machine) shows its disks and exits 0; stderr says what was found. With
+// nothing reachable at all the report fails, an exporter keeps serving.
+TEST_F(ReportProgram, DisksWithoutAChipAreShownAndNothingAtAllIsSaidByWhatWasFound) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root opens the emulated disks directly";
+  json board = {{"description", "a virtual machine: disks, no chip, no port access"},
+                {"port_access", false},
+                {"disks",
+                 {{{"drive", 0}, {"model", "QEMU HARDDISK"}, {"temperature", 31}, {"temperatureId", 190}},
+                  {{"drive", 1}, {"model", "NO TEMPERATURE"}, {"temperatureAttribute", false}}}}};
+  const std::string withDisks = work_.File("vm.json");
+  std::string text = board.dump();
+  WriteFileBytes(withDisks, {text.begin(), text.end()});
+
+  const RunResult r = Run(withDisks, "");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("corvane-report: no sensor chip found; 2 disks listed. For chips: run as root"),
+            std::string::npos)
+      << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  const std::vector<std::string> expected = {
+      "No hardware monitoring chip found.",
+      "Disk 0: QEMU HARDDISK, serial EMU1000, firmware 1.0, PhysicalDrive0, ATA through the direct route",
+      "Disk 1: NO TEMPERATURE, serial EMU1001, firmware 1.0, PhysicalDrive1, ATA through the direct route",
+      "HD0: 31 \xC2\xB0"
+      "C / 88 \xC2\xB0"
+      "F",
+      "HD1: n/a"};
+  EXPECT_EQ(lines, expected) << r.out;
+
+  const RunResult j = Run(withDisks, "--json");
+  ASSERT_EQ(j.exitCode, 0) << j.err;
+  const json doc = json::parse(j.out);
+  EXPECT_EQ(doc.at("disks").at("count"), 2);
+  EXPECT_EQ(doc.at("disks").at("positions")[0].at("temp"), 31);
+  EXPECT_TRUE(doc.at("disks").at("positions")[1].at("temp").is_null());
+  EXPECT_TRUE(doc.at("slots")[kSlotHd0 + 1].at("value").is_null());
+
+  board["disks"] = json::array();
+  const std::string empty = work_.File("empty.json");
+  text = board.dump();
+  WriteFileBytes(empty, {text.begin(), text.end()});
+  const RunResult none = Run(empty, "");
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.err.find("no sensor chip and no disk found"), std::string::npos) << none.err;
+  const RunResult exporter = Run(empty, "--prometheus");
+  EXPECT_EQ(exporter.exitCode, 0) << exporter.err;
+  EXPECT_NE(exporter.out.find("corvane_found{kind=\"chips\"} 0\ncorvane_found{kind=\"disks\"} 0\n"),
+            std::string::npos)
+      << exporter.out;
 }
 
 // The drive's padding is trimmed from its texts, and a control byte in one is

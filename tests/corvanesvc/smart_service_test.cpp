@@ -35,24 +35,37 @@ class SmartServiceTest : public TempRootTest {
   Tcorvanesvc service_;
 };
 
-TEST_F(SmartServiceTest, ScanSkipsDisksWithoutATemperatureAndOverwritesTheirTexts) {
+TEST_F(SmartServiceTest, ScanListsEveryDiskThatIdentifiesItselfWithOrWithoutATemperature) {
   Board(R"([
     {"drive": 1, "model": "NO SMART", "smart": false},
-    {"drive": 2, "model": "NO ATTRIBUTE 194 ON THIS ONE", "serial": "S2", "temperatureAttribute": false},
+    {"drive": 2, "model": "NEITHER 194 NOR 190 ON THIS ONE", "serial": "S2", "temperatureAttribute": false},
+    {"drive": 4, "model": "AIRFLOW", "serial": "S4", "temperature": [30, 32], "temperatureId": 190},
     {"drive": 5, "model": "GOOD", "serial": "S5", "firmware": "F5", "temperature": 39}
   ])");
   service_.Control(kSmartServiceScan);
   const SysData& rec = service_.record();
-  EXPECT_EQ(rec.DiskCount, 1);
-  EXPECT_EQ(rec.DriveCount, 1);
-  EXPECT_EQ(rec.DriveNumber[0], 5);
-  EXPECT_EQ(rec.DiskTemp[0], 39);
-  EXPECT_EQ(rec.DiskModel[0].Text(), "GOOD");
-  // Drive 2's longer model was stored first: its characters stay after the new length.
-  EXPECT_EQ(rec.DiskModel[0].chars[4], 'T');
+  EXPECT_EQ(rec.DiskCount, 3);
+  EXPECT_EQ(rec.DriveCount, 3);
+  EXPECT_EQ(rec.DriveNumber[0], 2);
+  EXPECT_EQ(rec.DriveNumber[1], 4);
+  EXPECT_EQ(rec.DriveNumber[2], 5);
+  EXPECT_EQ(rec.DiskTemp[0], kNoDiskTemperature);
+  EXPECT_EQ(rec.DiskTemp[1], 30);
+  EXPECT_EQ(rec.DiskTemp[2], 39);
+  EXPECT_EQ(rec.DiskModel[0].Text(), "NEITHER 194 NOR 190 ON THIS ONE");
+  EXPECT_EQ(rec.DiskModel[2].Text(), "GOOD");
+  // Drive 1 refused SMART before identifying: its texts were never stored.
   EXPECT_EQ(Value().size(), kSysDataScanLength);
   const auto bytes = SerializeSysData(rec);
   EXPECT_EQ(Value(), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + kSysDataScanLength));
+
+  // The short value carries the missing temperature too.
+  service_.Control(kSmartServiceRefresh);
+  SysData refreshed;
+  ReadSysData(refreshed, Value());
+  EXPECT_EQ(Value().size(), kSysDataRefreshLength);
+  EXPECT_EQ(refreshed.DiskTemp[0], kNoDiskTemperature);
+  EXPECT_EQ(refreshed.DiskTemp[1], 32);
 }
 
 TEST_F(SmartServiceTest, RefreshBeforeAnyScanWritesTheShortValueOfAnEmptyRecord) {

@@ -80,6 +80,7 @@ class CountingNoAccess final : public platform::PortBackend {
     ++opens_;
     return false;
   }
+  std::vector<std::string> PortRangeOwners(std::uint16_t, std::uint16_t) override { return {}; }
 
  private:
   int& opens_;

@@ -4,7 +4,7 @@
 
 namespace {
 
-using platform::FindPortConflicts;
+using platform::FindPortOwners;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -34,34 +34,46 @@ TEST(IoportsTest, ParsesRangesDepthsAndNames) {
   EXPECT_EQ(entries[10].name, "PCI Bus 0000:01");
 }
 
-TEST(IoportsTest, DriverClaimsOnOurPortsAreConflicts) {
-  EXPECT_THAT(FindPortConflicts(kFree), IsEmpty());
-  EXPECT_THAT(FindPortConflicts(""), IsEmpty());
+// Each range the monitor uses is asked about on its own.
+TEST(IoportsTest, DriverClaimsOnARangeAreItsOwners) {
+  constexpr std::uint32_t kIsa[] = {0x295, 0x296};
+  constexpr std::uint32_t kSmbus[] = {0x400, 0x41F};
+  EXPECT_THAT(FindPortOwners(kFree, kIsa[0], kIsa[1]), IsEmpty());
+  EXPECT_THAT(FindPortOwners(kFree, kSmbus[0], kSmbus[1]), IsEmpty());
+  EXPECT_THAT(FindPortOwners("", kIsa[0], kIsa[1]), IsEmpty());
 
   const struct {
     const char* name;
     std::string text;
-    std::vector<std::string> conflicts;
+    std::vector<std::string> isa, smbus;
   } cases[] = {
       {"hwmon driver on the chip pair",
        std::string(kFree) + "    0295-0296 : w83627hf\n",
-       {"0295-0296 : w83627hf"}},
-      {"driver on a wider range", "0290-0297 : it87\n", {"0290-0297 : it87"}},
-      {"range ending at the index port", "0280-0295 : parport1\n", {"0280-0295 : parport1"}},
-      {"range just below", "0280-0294 : parport1\n", {}},
+       {"0295-0296 : w83627hf"},
+       {}},
+      {"driver on a wider range", "0290-0297 : it87\n", {"0290-0297 : it87"}, {}},
+      {"range ending at the index port", "0280-0295 : parport1\n", {"0280-0295 : parport1"}, {}},
+      {"range just below", "0280-0294 : parport1\n", {}, {}},
       {"SMBus driver under the host's PCI function",
        std::string(kFree) + "    0400-041f : i801_smbus\n",
+       {},
        {"0400-041f : i801_smbus"}},
-      {"another function's driver elsewhere", std::string(kFree) + "    0500-053f : lpc_ich\n", {}},
+      {"an SMBus driver elsewhere leaves both alone",
+       "0d00-ffff : PCI Bus 0000:00\n  0700-073f : 0000:00:1f.3\n    0700-073f : i801_smbus\n",
+       {},
+       {}},
+      {"another function's driver elsewhere", std::string(kFree) + "    0500-053f : lpc_ich\n", {}, {}},
       {"ranges hidden from an unprivileged reader",
        "0000-0000 : PCI Bus 0000:00\n  0000-0000 : dma1\n  0000-0000 : 0000:00:1f.3\n    0000-0000 : "
        "i801_smbus\n",
+       {},
        {}},
-      {"upper-case hex and CR LF", "0295-0296 : W83781D\r\n", {"0295-0296 : W83781D"}},
+      {"upper-case hex and CR LF", "0295-0296 : W83781D\r\n", {"0295-0296 : W83781D"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FindPortConflicts(c.text), c.conflicts);
+    EXPECT_EQ(FindPortOwners(c.text, kIsa[0], kIsa[1]), c.isa);
+    EXPECT_EQ(FindPortOwners(c.text, kSmbus[0], kSmbus[1]), c.smbus);
   }
 }
 

@@ -66,7 +66,7 @@ TEST_F(MetricsServerTest, ServesTheLastPublishedTextAtMetricsOnly) {
     const char* method;
     long status;
   } cases[] = {
-      {"/metrics", "HEAD", 200},    {"/", "GET", 404},        {"/metrics/", "GET", 404},
+      {"/metrics", "HEAD", 200},    {"//", "GET", 404},       {"/metrics/", "GET", 404},
       {"/metricsx", "GET", 404},    {"/METRICS", "GET", 404}, {"/nothing", "POST", 404},
       {"/metrics", "POST", 405},    {"/metrics", "PUT", 405}, {"/metrics", "DELETE", 405},
       {"/metrics", "OPTIONS", 405},
@@ -83,6 +83,20 @@ TEST_F(MetricsServerTest, ServesTheLastPublishedTextAtMetricsOnly) {
     }
   }
   EXPECT_EQ(server_.Scrapes(), 4u);
+}
+
+TEST_F(MetricsServerTest, TheRootAnswersAPageThatLinksTheMetrics) {
+  server_.Publish("corvane_a 1\n");
+  const HttpAnswer page = HttpRequest(Url("/"));
+  ASSERT_EQ(page.status, 200) << page.error;
+  EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
+  EXPECT_NE(page.body.find("<a href=\"/metrics\">"), std::string::npos) << page.body;
+  EXPECT_EQ(page.body.find("corvane_a"), std::string::npos) << "the page is no scrape";
+  EXPECT_EQ(HttpRequest(Url("/"), "HEAD").status, 200);
+  const HttpAnswer post = HttpRequest(Url("/"), "POST");
+  EXPECT_EQ(post.status, 405);
+  EXPECT_EQ(post.allow, "GET, HEAD");
+  EXPECT_EQ(server_.Scrapes(), 0u);
 }
 
 TEST_F(MetricsServerTest, SilentAndSlowClientsHoldUpNoOtherScrape) {

@@ -67,12 +67,17 @@ TEST_F(MixedDirect, MalformedNvmePagesGiveNoValueAndTheScanGoesOn) {
   ])");
   ASSERT_TRUE(InitSmart(install_.path()));
   ASSERT_TRUE(ScanDisks());
-  ASSERT_EQ(DiskList.DiskCount, 2);
+  // Every drive that identified itself is listed; those without a usable
+  // temperature have none.
+  ASSERT_EQ(DiskList.DiskCount, 5);
   EXPECT_EQ(DiskList.DiskModel[0].Text(), "") << "a model with control bytes is no text";
   EXPECT_EQ(DiskList.DiskTemp[0], 45);
-  EXPECT_EQ(DiskList.DiskModel[1].Text(), "GOOD");
-  EXPECT_EQ(DiskList.DriveNumber[1], 4);
-  EXPECT_EQ(DiskList.NvmeDisks, 0x03);
+  for (std::size_t k : {1, 2, 3}) EXPECT_EQ(DiskList.DiskTemp[k], kNoDiskTemperature) << k;
+  EXPECT_EQ(DiskList.DiskModel[2].Text(), "TOO HOT");
+  EXPECT_EQ(DiskList.DiskModel[4].Text(), "GOOD");
+  EXPECT_EQ(DiskList.DiskTemp[4], 38);
+  EXPECT_EQ(DiskList.DriveNumber[4], 4);
+  EXPECT_EQ(DiskList.NvmeDisks, 0x1F);
 }
 
 // Every disk of the board refuses to open, as for a user without root.
@@ -235,11 +240,9 @@ TEST(DiskSysfsTree, SataRevisionIsTheOneLibataGives) {
     const char* firmware;
     const char* rev;
   } cases[] = {
-      {"SVT02B6Q", "2B6Q\n"},  // the last four of eight
-      {"3.06", "3.06\n"},      // the last four blank: the first four
-      {"SAFW0", "0   \n"},
-      {"", "n/a \n"},
-      {" 1.0    ", "n/a \n"},  // starts blank
+      {"SVT02B6Q", "2B6Q\n"},                                          // the last four of eight
+      {"3.06", "3.06\n"},                                              // the last four blank: the first four
+      {"SAFW0", "0   \n"},    {"", "n/a \n"}, {" 1.0    ", "n/a \n"},  // starts blank
   };
   for (const auto& c : cases) {
     TempDir sys;

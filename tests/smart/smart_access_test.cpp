@@ -47,8 +47,7 @@ TEST_F(DirectRoute, DisksAtDriveNumbersZeroAndTwoRefreshThroughTheirOwnHandles) 
   UseBoard("nt", R"([
     {"drive": 0, "model": "DISK-ZERO", "serial": "SN0", "firmware": "FW0", "temperature": [38, 39]},
     {"drive": 1, "model": "REFUSES SMART", "smart": false},
-    {"drive": 2, "model": "DISK-TWO", "serial": "SN2", "firmware": "FW2", "temperature": [41, 47]},
-    {"drive": 3, "model": "NO TEMPERATURE", "temperatureAttribute": false}
+    {"drive": 2, "model": "DISK-TWO", "serial": "SN2", "firmware": "FW2", "temperature": [41, 47]}
   ])");
   ASSERT_TRUE(InitSmart(install_.path()));
   EXPECT_EQ(SmartRoute, SmartRouteKind::kDirect);
@@ -64,8 +63,6 @@ TEST_F(DirectRoute, DisksAtDriveNumbersZeroAndTwoRefreshThroughTheirOwnHandles) 
   EXPECT_EQ(DiskList.DiskModel[1].Text(), "DISK-TWO");
   EXPECT_EQ(DiskList.DiskSerial[1].Text(), "SN2");
   EXPECT_EQ(DiskList.DiskFirmware[0].Text(), "FW0");
-  // The drive without a temperature left its texts at the position after the last disk.
-  EXPECT_EQ(DiskList.DiskModel[2].Text(), "NO TEMPERATURE");
   for (std::size_t n = 0; n < 8; ++n) EXPECT_EQ(DriveHandleOpen(n), n == 0 || n == 2) << n;
   // All eight drive numbers were tried; the monitor's request lengths.
   EXPECT_EQ(devices_->opens.size(), 1u + 8u);
@@ -93,6 +90,39 @@ TEST_F(DirectRoute, DisksAtDriveNumbersZeroAndTwoRefreshThroughTheirOwnHandles) 
   EXPECT_EQ(LogLines(), Lines{"Direct access allowed"});
   EXPECT_TRUE(messageBoxes_.empty());
   EXPECT_EQ(notices_, 0);
+}
+
+// A disk's temperature is attribute 194, else 190; a disk with neither (or
+// whose SMART data is refused) is listed all the same, without a temperature,
+// on every route that reads SMART.
+TEST_F(DirectRoute, DisksWithAttribute190OrNoTemperatureStayListed) {
+  UseBoard("nt", R"([
+    {"drive": 0, "model": "AIRFLOW ONLY", "temperature": [31, 33], "temperatureId": 190},
+    {"drive": 1, "model": "REFUSES SMART", "smart": false},
+    {"drive": 2, "model": "NO TEMPERATURE", "serial": "SN2", "temperatureAttribute": false},
+    {"drive": 3, "model": "BOTH", "temperature": [44, 45]}
+  ])");
+  Param.Slots[kSlotHd0 + 1].Correction = 3.0f;  // never added to a missing temperature
+  ASSERT_TRUE(InitSmart(install_.path()));
+  ASSERT_TRUE(ScanDisks());
+  ASSERT_EQ(DiskList.DiskCount, 3);
+  EXPECT_EQ(DiskList.DriveCount, 3);
+  EXPECT_EQ(DiskList.DriveNumber[0], 0);
+  EXPECT_EQ(DiskList.DriveNumber[1], 2);
+  EXPECT_EQ(DiskList.DriveNumber[2], 3);
+  EXPECT_EQ(DiskList.DiskTemp[0], 31);
+  EXPECT_EQ(DiskList.DiskTemp[1], kNoDiskTemperature);
+  EXPECT_EQ(DiskList.DiskTemp[2], 44);
+  EXPECT_EQ(DiskList.DiskModel[1].Text(), "NO TEMPERATURE");
+  EXPECT_EQ(DiskList.DiskSerial[1].Text(), "SN2");
+  EXPECT_TRUE(DriveHandleOpen(2)) << "the disk without a temperature is kept like the others";
+  EXPECT_EQ(StaleDiskPositions() & 0x07, 0x02) << "no reading at position 1: a gap in the history";
+
+  ASSERT_TRUE(RefreshDisks());
+  EXPECT_EQ(DiskList.DiskTemp[0], 33);
+  EXPECT_EQ(DiskList.DiskTemp[1], kNoDiskTemperature);
+  EXPECT_EQ(DiskList.DiskTemp[2], 45);
+  EXPECT_EQ(StaleDiskPositions() & 0x07, 0x02);
 }
 
 TEST_F(DirectRoute, ACorrectionIsAddedOnceToEachReadingAndNeverToAKeptOne) {
@@ -195,6 +225,21 @@ TEST_F(DriverRoute, TheDriverFileIsCopiedAndOnlyTheFirstOfTwoDisksIsFound) {
   EXPECT_TRUE(messageBoxes_.empty());
   CloseSmart();
   EXPECT_FALSE(DriverHandleOpen());
+}
+
+TEST_F(DriverRoute, TheFirstDiskThatIdentifiesItselfIsTakenWithOrWithoutATemperature) {
+  UseBoard("9x", R"([
+    {"drive": 0, "model": "NO TEMPERATURE", "temperatureAttribute": false},
+    {"drive": 1, "model": "SECOND", "temperature": 40}
+  ])");
+  Ship();
+  ASSERT_TRUE(InitSmart(install_.path()));
+  ASSERT_EQ(SmartRoute, SmartRouteKind::kDriver);
+  ASSERT_TRUE(ScanDisks());
+  EXPECT_EQ(DiskList.DiskCount, 1);
+  EXPECT_EQ(DiskList.DriveNumber[0], 0);
+  EXPECT_EQ(DiskList.DiskTemp[0], kNoDiskTemperature);
+  EXPECT_EQ(DiskList.DiskModel[0].Text(), "NO TEMPERATURE");
 }
 
 TEST_F(DriverRoute, ADriverInPlaceOpensWithoutACopy) {

@@ -79,7 +79,7 @@ Page SmartPage(std::initializer_list<std::pair<std::size_t, std::pair<std::uint8
   return page;
 }
 
-TEST(FindTemperature, ReadsTheLowRawByteOfTheFirstEntry194AsSigned) {
+TEST(FindTemperature, ReadsTheLowRawByteOfTheFirstEntry194Else190AsSigned) {
   struct Case {
     const char* name;
     Page page;
@@ -92,7 +92,11 @@ TEST(FindTemperature, ReadsTheLowRawByteOfTheFirstEntry194AsSigned) {
       {"only in entry 35, past the table", SmartPage({{0, {9, 1}}, {34, {194, 40}}}), 40},
       {"last of the 42 entries", SmartPage({{41, {194, 33}}}), 33},
       {"first of two wins", SmartPage({{2, {194, 30}}, {3, {194, 50}}}), 30},
-      {"no attribute 194", SmartPage({{0, {9, 1}}, {1, {190, 40}}}), std::nullopt},
+      {"190 alone", SmartPage({{0, {9, 1}}, {1, {190, 31}}}), 31},
+      {"190 alone, negative", SmartPage({{6, {190, 0xFB}}}), -5},
+      {"194 wins over an earlier 190", SmartPage({{0, {190, 31}}, {5, {194, 44}}}), 44},
+      {"190 past the table", SmartPage({{38, {190, 29}}}), 29},
+      {"neither", SmartPage({{0, {9, 1}}, {1, {191, 40}}, {2, {195, 3}}}), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(FindTemperature(c.page), c.want) << c.name;
 }
@@ -100,6 +104,7 @@ TEST(FindTemperature, ReadsTheLowRawByteOfTheFirstEntry194AsSigned) {
 TEST(FindTemperature, LooksOnlyAtEntryStarts) {
   Page page{};
   page[2 + 5] = 194;        // a raw byte, not an id
+  page[2 + 12 + 5] = 190;   // the same for the second id
   page[2 + 42 * 12] = 194;  // just past the 42 entries (byte 506)
   page[2 + 42 * 12 + 5] = 40;
   EXPECT_EQ(FindTemperature(page), std::nullopt);
