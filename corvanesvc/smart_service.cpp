@@ -91,6 +91,10 @@ platform::ServiceDefinition SmartServiceDefinition(Tcorvanesvc& service) {
   platform::ServiceDefinition definition;
   definition.name = std::string(kSmartServiceName);
   definition.userCodes = {kSmartServiceScan, kSmartServiceRefresh, kSmartServiceBeep};
+  // Started by systemd on demand, it ends when no monitor has asked for longer
+  // than the longest disk interval (1200 s), so a running monitor's refreshes
+  // keep the disks of its scan.
+  definition.idleExitMs = 30 * 60 * 1000;
   definition.handler = [&service](platform::ControlCall& call) {
     call.answer = service.Control(call.control, call.senderUid);
   };

@@ -1,7 +1,7 @@
 // corvane-system: the machine's side of an installed Corvane, run as root by
-// the package's scripts and by the init system.
+// the package's scripts. Under systemd the SMART service is a unit of its own;
+// start and stop serve machines without systemd.
 //   corvane-system setup INSTALLDIR   system folder, registry values, SMART service registration
-//   corvane-system boot               start the automatic services and watch them (the systemd unit)
 //   corvane-system start              start the automatic services and return
 //   corvane-system stop               stop every running service
 //   corvane-system status             the install directory and the service records, for anyone
@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <string>
 
-#include "machine/boot_runner.h"
 #include "machine/setup.h"
 #include "machine/status.h"
 #include "platform/service_boot.h"
@@ -22,9 +21,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: corvane-system setup INSTALLDIR | boot | start | stop | status\n"
+               "usage: corvane-system setup INSTALLDIR | start | stop | status\n"
                "  setup  prepare the system folder, the registry and the SMART service for INSTALLDIR\n"
-               "  boot   start the services set to start automatically and watch them until SIGTERM\n"
                "  start  start the services set to start automatically\n"
                "  stop   stop every running service\n"
                "  status show the install directory and the services\n");
@@ -68,7 +66,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc != 2) return Usage();
-  if (command == "boot") return RunBoot();
   if (command == "start") return Report(platform::StartAutomaticServices(), "started", "start");
   if (command == "stop") return Report(platform::StopRunningServices(), "stopped", "stop");
   if (command == "status") {

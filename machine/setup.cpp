@@ -47,6 +47,9 @@ bool SetupMachine(const std::string& installDir, const std::string& serviceProgr
     return false;
   }
 
+  // Under systemd the package enables the service's socket unit itself, so an
+  // administrator's disable stays.
+  if (platform::ServiceRunsUnderSystemd(kSmartServiceName)) return true;
   platform::ServiceManager scm;
   if (!scm.Open(platform::kScManagerConnect | platform::kScManagerCreateService)) {
     problem = "cannot open the service manager: " + Error(platform::GetLastError());

@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/service_manager.h"
+#include "smartcmd/service_codes.h"
 #include "settings/installdir.h"
 
 namespace {
@@ -56,6 +57,10 @@ std::string MachineStatus() {
   std::vector<std::string> names;
   if (services.Open(platform::kServicesKey, false, false) == platform::kErrorSuccess)
     names = services.SubkeyNames();
+  // Under systemd the SMART service is its units, whatever records are left.
+  const std::string smart(kSmartServiceName);
+  if (platform::ServiceRunsUnderSystemd(smart) && std::find(names.begin(), names.end(), smart) == names.end())
+    names.push_back(smart);
   std::sort(names.begin(), names.end());
   platform::ServiceManager scm;
   scm.Open(platform::kScManagerConnect);

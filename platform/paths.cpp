@@ -16,7 +16,7 @@ constexpr mode_t kSharedFolderMode = 0755;
 std::string& RootStorage() {
   static std::string root = [] {
     const char* env = std::getenv("CORVANE_ROOT");
-    return std::string(env != nullptr && *env != '\0' ? env : "/var/lib/corvane");
+    return std::string(env != nullptr && *env != '\0' ? std::string_view(env) : kSystemRoot);
   }();
   return root;
 }

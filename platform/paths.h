@@ -10,6 +10,10 @@ namespace platform {
 // /var/lib/corvane.
 const std::string& Root();
 
+// The machine's own system folder, the root when CORVANE_ROOT is unset; the
+// one the package's systemd units serve.
+inline constexpr std::string_view kSystemRoot = "/var/lib/corvane";
+
 // Replaces the root for the rest of the process (tests use a temporary folder).
 void SetRoot(std::string root);
 

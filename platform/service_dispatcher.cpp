@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -80,6 +82,22 @@ void DeleteIfMarked(const std::string& name) {
     key.Close();
     DeleteKeyTree(path);
   }
+}
+
+// The listening socket systemd passed for this service's path, or -1 when it
+// passed none (then the service makes its own).
+int ActivatedSocket(const std::string& name, const std::string& socketPath) {
+  if (::sd_listen_fds(1) != 1) return -1;
+  const int fd = SD_LISTEN_FDS_START;
+  if (::sd_is_socket_unix(fd, SOCK_STREAM, 1, socketPath.c_str(), 0) <= 0) {
+    std::fprintf(stderr, "%s: the socket systemd passed is not %s\n", name.c_str(), socketPath.c_str());
+    ::close(fd);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
 }
 
 // The write end of the pipe that wakes the accept loop: a stopping signal or a stop control.
@@ -160,11 +178,12 @@ void Reply(int fd, WinError error, std::uint32_t state, const std::vector<std::u
 
 // What the connections share. Threads keep it alive through a shared_ptr.
 struct Dispatch {
-  explicit Dispatch(const ServiceDefinition& d, std::string socket)
-      : definition(d), socketPath(std::move(socket)) {}
+  Dispatch(const ServiceDefinition& d, std::string socket, bool own)
+      : definition(d), socketPath(std::move(socket)), ownsSocket(own) {}
 
   ServiceDefinition definition;
   const std::string socketPath;
+  const bool ownsSocket;  // false when systemd made it and keeps it
   std::mutex handling;  // one control at a time reaches the handler
   std::atomic<std::uint32_t> state{kServiceRunning};
 
@@ -182,6 +201,10 @@ struct Dispatch {
     ++total;
     return true;
   }
+  bool Idle() {
+    const std::lock_guard lock(counting);
+    return total == 0;
+  }
   void Leave(uid_t uid) {
     const std::lock_guard lock(counting);
     if (--perUser[uid] == 0) perUser.erase(uid);
@@ -195,7 +218,7 @@ struct Dispatch {
     call.control = control;
     if (definition.handler) definition.handler(call);
     state.store(kServiceStopped);
-    ::unlink(socketPath.c_str());  // gone from the socket before the sender hears of it
+    if (ownsSocket) ::unlink(socketPath.c_str());  // gone from the socket before the sender hears of it
     Wake();
   }
 
@@ -287,7 +310,9 @@ WinError RunServiceDispatcher(const ServiceDefinition& definition) {
     ::close(lockFd);
     return WinErrorFromErrno(errno);
   }
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int activated = ActivatedSocket(definition.name, socketPath);
+  const bool ownSocket = activated < 0;
+  const int listener = ownSocket ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : activated;
   if (listener < 0) {
     const WinError err = WinErrorFromErrno(errno);
     ::close(wake[0]);
@@ -295,19 +320,23 @@ WinError RunServiceDispatcher(const ServiceDefinition& definition) {
     ::close(lockFd);
     return err;
   }
-  ::unlink(socketPath.c_str());  // left by a run that ended without a stop
-  if (::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::chmod(socketPath.c_str(), 0666) != 0 || ::listen(listener, 128) != 0) {
-    const WinError err = WinErrorFromErrno(errno);
-    ::close(listener);
-    ::unlink(socketPath.c_str());
-    ::close(wake[0]);
-    ::close(wake[1]);
-    ::close(lockFd);
-    return err;
+  if (ownSocket) {
+    ::unlink(socketPath.c_str());  // left by a run that ended without a stop
+    if (::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::chmod(socketPath.c_str(), 0666) != 0 || ::listen(listener, 128) != 0) {
+      const WinError err = WinErrorFromErrno(errno);
+      ::close(listener);
+      ::unlink(socketPath.c_str());
+      ::close(wake[0]);
+      ::close(wake[1]);
+      ::close(lockFd);
+      return err;
+    }
   }
+  // Only a service systemd starts again on demand may end on its own.
+  const int idleMs = !ownSocket && definition.idleExitMs > 0 ? definition.idleExitMs : -1;
 
-  auto dispatch = std::make_shared<Dispatch>(definition, socketPath);
+  auto dispatch = std::make_shared<Dispatch>(definition, socketPath, ownSocket);
   g_stopSignal.store(false);
   g_wake.store(wake[1]);
   {
@@ -315,8 +344,14 @@ WinError RunServiceDispatcher(const ServiceDefinition& definition) {
     SignalReady();
     while (dispatch->state.load() != kServiceStopped) {
       pollfd fds[2] = {{listener, POLLIN, 0}, {wake[0], POLLIN, 0}};
-      const int ready = ::poll(fds, 2, -1);
+      const int ready = ::poll(fds, 2, idleMs);
       if (ready < 0 && errno == EINTR && !g_stopSignal.load()) continue;
+      if (ready == 0 && dispatch->Idle()) {
+        const std::lock_guard handling(dispatch->handling);
+        ControlCall call;
+        dispatch->StopLocked(kServiceControlStop, call);
+        break;
+      }
       char drained[64];
       while (::read(wake[0], drained, sizeof drained) > 0) {
       }
@@ -345,7 +380,7 @@ WinError RunServiceDispatcher(const ServiceDefinition& definition) {
   }
   g_wake.store(-1);
   ::close(listener);
-  if (dispatch->state.load() != kServiceStopped) ::unlink(socketPath.c_str());
+  if (ownSocket && dispatch->state.load() != kServiceStopped) ::unlink(socketPath.c_str());
   {
     std::unique_lock counting(dispatch->counting);
     dispatch->idle.wait_for(counting, kDrainTime, [&] { return dispatch->total == 0; });

@@ -24,6 +24,10 @@
 // well-formed request (a short one, a longer one, two in one write) is closed
 // without an answer; the service keeps running. SIGTERM, SIGINT and SIGHUP
 // stop it as a stop control does.
+//
+// Started by systemd through a socket unit (sd_listen_fds), the service takes
+// the listening socket systemd passed instead of making its own, leaves it in
+// place when it stops (systemd owns it) and may end when idle.
 namespace platform {
 
 // One control as the handler sees it.
@@ -41,6 +45,9 @@ struct ServiceDefinition {
   // Called for every accepted control except interrogate, after the framework
   // has processed it (stop, pause, continue change the state), before the reply.
   std::function<void(ControlCall& call)> handler;
+  // Started by systemd on its socket: end after this long without a
+  // connection (0: never); systemd starts the service again on the next one.
+  int idleExitMs = 0;
 };
 
 // Limits of the connections.
@@ -48,8 +55,8 @@ inline constexpr int kServiceRequestDeadlineMs = 1000;  // from accept to a whol
 inline constexpr int kServiceConnectionsPerUser = 8;
 inline constexpr int kServiceConnectionsInAll = 64;
 
-// Runs the service until a stop control or a stopping signal. kErrorSuccess
-// after a stop; kErrorFailedServiceControllerConnect when the process was not
+// Runs the service until a stop control, a stopping signal or, when systemd
+// passed the socket, the idle time. kErrorSuccess after these; kErrorFailedServiceControllerConnect when the process was not
 // started by the service manager as this service; kErrorServiceAlreadyRunning
 // when another process serves it already.
 WinError RunServiceDispatcher(const ServiceDefinition& definition);

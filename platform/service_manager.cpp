@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/run_program.h"
+#include "platform/service_manager_systemd.h"
 #include "platform/service_protocol.h"
 #include "platform/sleep.h"
 #include "platform/spawn.h"
@@ -75,6 +76,8 @@ bool ServiceListens(std::string_view name) {
 // record marked for deletion whose service is no longer there (it died
 // without a stop) is removed here, by root, and is gone for every caller.
 WinError ReadRecord(std::string_view name, ServiceConfig& config, bool& markedForDelete) {
+  markedForDelete = false;
+  if (systemd_service::Manages(name)) return systemd_service::Read(name, config);
   RegistryKey key;
   // A record root may not trust is refused as it is (the reason is on stderr).
   if (const WinError err = key.Open(RecordPath(name), false, false); err != kErrorSuccess)
@@ -203,6 +206,10 @@ bool Has(std::uint32_t granted, std::uint32_t needed) {
 
 }  // namespace
 
+bool ServiceRunsUnderSystemd(std::string_view name) {
+  return systemd_service::Manages(name);
+}
+
 WinError SendServiceControl(std::string_view name, std::uint32_t control, ServiceStatus& status,
                             std::vector<std::uint8_t>* answer, int timeoutMs) {
   if (answer != nullptr) answer->clear();
@@ -307,6 +314,16 @@ ServiceHandle ServiceManager::CreateService(const ServiceConfig& config, std::ui
     SetLastError(kErrorInvalidParameter);
     return handle;
   }
+  if (systemd_service::Manages(config.name)) {
+    // The unit names the program; creating the service enables it.
+    if (const WinError err = systemd_service::Create(config.name); err != kErrorSuccess) {
+      SetLastError(err);
+      return handle;
+    }
+    handle.name_ = config.name;
+    handle.access_ = access;
+    return handle;
+  }
   RegistryKey existing;
   if (existing.Open(RecordPath(config.name), false, false) == kErrorSuccess) {
     SetLastError(kErrorServiceExists);
@@ -348,6 +365,10 @@ bool ServiceHandle::QueryStatus(ServiceStatus& status) {
   ServiceConfig config;
   bool marked = false;
   if (!ReadOwnRecord(kServiceQueryStatus, false, config, marked)) return false;
+  if (systemd_service::Manages(name_)) {
+    const WinError err = systemd_service::QueryStatus(name_, status);
+    return err == kErrorSuccess || Fail(err);
+  }
   status = ServiceStatus{};
   status.dwServiceType = config.serviceType;
   if (IsDriver(config.serviceType)) {
@@ -374,6 +395,10 @@ bool ServiceHandle::Start() {
   ServiceConfig config;
   bool marked = false;
   if (!ReadOwnRecord(kServiceStart, true, config, marked)) return false;
+  if (systemd_service::Manages(name_)) {
+    const WinError err = systemd_service::Start(name_);
+    return err == kErrorSuccess || Fail(err);
+  }
   if (marked) return Fail(kErrorServiceMarkedForDelete);
   if (config.startType == kServiceDisabled) return Fail(kErrorServiceDisabled);
   const std::string image = NativeProgramPath(config.imagePath);
@@ -424,6 +449,11 @@ bool ServiceHandle::Control(std::uint32_t control, ServiceStatus& status, std::v
   ServiceConfig config;
   bool marked = false;
   if (!ReadOwnRecord(needed, false, config, marked)) return false;
+  if (control == kServiceControlStop && systemd_service::Manages(name_)) {
+    if (!IsRoot()) return Fail(kErrorAccessDenied);
+    const WinError err = systemd_service::Stop(name_, status);
+    return err == kErrorSuccess || Fail(err);
+  }
   status = ServiceStatus{};
   status.dwServiceType = config.serviceType;
   if (IsDriver(config.serviceType)) {
@@ -445,6 +475,10 @@ bool ServiceHandle::Delete() {
   ServiceConfig config;
   bool marked = false;
   if (!ReadOwnRecord(kDelete, true, config, marked)) return false;
+  if (systemd_service::Manages(name_)) {
+    const WinError err = systemd_service::Delete(name_);
+    return err == kErrorSuccess || Fail(err);
+  }
   if (marked) return Fail(kErrorServiceMarkedForDelete);
   const bool running =
       IsDriver(config.serviceType) ? std::filesystem::exists(DriverMarker(name_)) : ServiceListens(name_);

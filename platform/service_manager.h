@@ -7,8 +7,11 @@
 
 #include "platform/winerror.h"
 
-// Our stand-in for the Windows service control manager. Service records live in
-// the registry under SYSTEM\CurrentControlSet\Services\<name>. Starting a
+// Our stand-in for the Windows service control manager. Where systemd runs the
+// machine, a service with a socket unit is systemd's: created = enabled,
+// deleted = disabled, started and stopped with its socket, its state the
+// socket's (platform/service_manager_systemd.h). Otherwise service records live
+// in the registry under SYSTEM\CurrentControlSet\Services\<name>. Starting a
 // service runs its image detached (no shell, no arguments); the running service
 // answers controls on a Unix socket (platform/service_protocol.h), and a control
 // call returns only after the service's handler has returned. Creating,
@@ -164,6 +167,9 @@ class ServiceManager {
   bool open_ = false;
   std::uint32_t access_ = 0;
 };
+
+// Whether systemd runs this service (see above) rather than our own records.
+bool ServiceRunsUnderSystemd(std::string_view name);
 
 // Sends one control over the service's socket; used by ServiceHandle and by the
 // tools that speak to a service without a handle. The reply's error,

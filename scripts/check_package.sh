@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build folder and checks it:
-#   1. lintian reports no error;
+#   1. lintian reports no error and no hardening tag;
 #   2. its files, links and modes are exactly those of package/contents.txt;
-#   3. systemd-analyze verify accepts the unit;
+#   3. systemd-analyze verify accepts the SMART service's units, and
+#      systemd-analyze security rates the service 2.5 or better;
 #   4. (as root) dpkg installs it into a temporary root (--root, maintainer
-#      scripts without chroot, with DPKG_ROOT): system folder modes, registry
-#      value PATH, the SMART service registered and running, the unit enabled;
-#      installed again as an upgrade, settings.dat and the registry are kept;
-#      purged, the service has stopped and everything is gone.
+#      scripts without chroot, with DPKG_ROOT, so no systemd runs it): system
+#      folder modes, registry value PATH, the SMART service registered and
+#      started directly, the socket unit enabled; installed again as an
+#      upgrade, settings.dat and the registry are kept and the service runs
+#      anew; purged, the service has stopped and everything is gone;
+#   5. (as root) installed into a root whose policy-rc.d forbids every action
+#      (exit 101), the package starts nothing.
 # Usage: scripts/check_package.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +31,9 @@ echo "$deb"
 dpkg-deb --field "$deb" Package Version Depends
 
 echo "-- lintian"
-lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
+lintian --fail-on error --tag-display-limit 0 --pedantic -I -E "$deb" | tee "$build/lintian.txt" ||
+  fail "lintian reports errors"
+! grep -q 'hardening' "$build/lintian.txt" || fail "lintian reports a hardening tag"
 
 echo "-- Contents"
 # mode owner path [-> target], without sizes and dates.
@@ -46,16 +52,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "-- systemd-analyze verify"
-# The unit's program must exist where the unit names it, and the targets it
-# is ordered against: a root with the package's files and the system's units.
+echo "-- systemd-analyze verify and security"
+# The units' program must exist where they name it, and the targets they are
+# ordered against: a root with the package's files and the system's units.
 mkdir -p "$work/verify/lib/systemd"
 dpkg-deb -x "$deb" "$work/verify"
 cp -a /lib/systemd/system/. "$work/verify/lib/systemd/system/"
-cp "$work/verify/lib/systemd/system/corvane.service" "$work/corvane.service"
-verify=$(systemd-analyze verify --root="$work/verify" corvane.service 2>&1) || fail "systemd-analyze: $verify"
-[ -z "$verify" ] || fail "systemd-analyze: $verify"
-echo "unit accepted"
+for unit in corvanesvc.socket corvanesvc.service; do
+  verify=$(systemd-analyze verify --root="$work/verify" "$unit" 2>&1) || fail "systemd-analyze: $verify"
+  [ -z "$verify" ] || fail "systemd-analyze: $verify"
+done
+echo "units accepted"
+exposure=$(systemd-analyze security --offline=yes --root="$work/verify" corvanesvc.service 2>&1 |
+  sed -n 's/.*Overall exposure level for corvanesvc.service: \([0-9.]*\).*/\1/p')
+[ -n "$exposure" ] || fail "systemd-analyze security gave no exposure level"
+echo "corvanesvc.service exposure level: $exposure"
+awk -v e="$exposure" 'BEGIN { exit !(e <= 2.5) }' || fail "the service's exposure level $exposure is above 2.5"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "-- Not root: the installation into a temporary root is skipped"
@@ -98,7 +110,7 @@ echo "$m"
 755 root:root system
 755 root:root system/drivers
 1777 root:root mutex" ] || fail "system folder modes"
-[ -L "$root/etc/systemd/system/multi-user.target.wants/corvane.service" ] || fail "the unit is not enabled"
+[ -L "$root/etc/systemd/system/sockets.target.wants/corvanesvc.socket" ] || fail "the socket unit is not enabled"
 pid=$(sed -n 's/.*running, process \([0-9]*\).*/\1/p' <<<"$st")
 
 echo "-- Upgrading (the same package again)"
@@ -119,6 +131,20 @@ pkg --purge corvane
 ! alive "$pid" || fail "the service still runs after the purge"
 [ ! -e "$root/var/lib/corvane" ] || fail "the system folder is left after the purge"
 [ ! -e "$root/usr/lib/corvane" ] || fail "the install directory is left after the purge"
-[ ! -e "$root/etc/systemd/system/multi-user.target.wants/corvane.service" ] || fail "the unit is still enabled"
+[ ! -e "$root/etc/systemd/system/sockets.target.wants/corvanesvc.socket" ] || fail "the socket unit is still enabled"
 echo "service stopped, system folder, settings and enabling removed"
+
+echo "-- Installing under a policy-rc.d that forbids every action"
+rm -rf "$root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/usr/sbin"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
+pkg --install "$deb"
+st=$(status)
+echo "$st"
+expect "$st" "service corvanesvc (Corvane Service): automatic, stopped"
+[ ! -e "$root/var/lib/corvane/services/corvanesvc.sock" ] || fail "a socket was made under policy-rc.d 101"
+pkg --purge corvane
+echo "nothing started"
 echo "-- Package checks passed"

@@ -26,6 +26,7 @@
 
 #include "platform/last_error.h"
 #include "platform/registry.h"
+#include "platform/service_dispatcher.h"
 #include "platform/service_manager.h"
 #include "platform/service_protocol.h"
 #include "smartcmd/sysdata.h"
@@ -545,3 +546,94 @@ TEST_F(ServiceProcessTest, ARecordDeletedWhileRunningGoesWhenTheServiceEndsHowev
 }
 
 }  // namespace
+
+// Started as systemd starts it from corvanesvc.socket: the listening socket
+// comes as descriptor 3 (LISTEN_FDS, LISTEN_PID), nothing is registered.
+class ActivatedServiceTest : public ServiceProcessTest {
+ protected:
+  // Binds the service's socket as systemd would and starts the program on it.
+  void StartOnSocket(const std::string& program) {
+    const std::string folder = root_.path() + "/services";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    ::chmod(folder.c_str(), 0755);
+    const std::string path = svcwire::SocketPath(kSvc);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::dup2(listener, 3) != 3) ::_exit(120);
+      ::setenv("LISTEN_FDS", "1", 1);
+      ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
+      ::setenv("CORVANE_SERVICE_NAME", kSvc, 1);
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(122);
+    }
+    ::close(listener);
+    ASSERT_GT(pid, 0);
+    pid_ = pid;
+  }
+};
+
+TEST_F(ActivatedServiceTest, ServesTheSocketSystemdPassedAndLeavesItWhenStopped) {
+  Board(R"([{"drive": 1, "model": "DISK-ONE", "serial": "SN1", "firmware": "FW1", "temperature": 41}])");
+  StartOnSocket(CORVANESVC_PATH);
+
+  // A user's scan is served on the passed socket, with the answer handed over.
+  ServiceStatus status;
+  std::vector<std::uint8_t> answer;
+  ASSERT_EQ(SendServiceControl(kSvc, 234, status, &answer, 5000), kErrorSuccess);
+  EXPECT_EQ(status.dwCurrentState, kServiceRunning);
+  ASSERT_EQ(answer.size(), 610u);
+  const SysData rec = Parse(answer);
+  EXPECT_EQ(rec.DiskCount, 1);
+  EXPECT_EQ(rec.DriveNumber[0], 1);
+  EXPECT_EQ(rec.DiskTemp[0], 41);
+
+  // Stopped, it ends, but the socket stays systemd's: it is still there.
+  ASSERT_EQ(SendServiceControl(kSvc, kServiceControlStop, status), kErrorSuccess);
+  ASSERT_TRUE(WaitForExit(pid_, 5000));
+  pid_ = 0;
+  EXPECT_TRUE(std::filesystem::exists(svcwire::SocketPath(kSvc)));
+}
+
+TEST_F(ActivatedServiceTest, EndsWhenIdleOnlyOnAPassedSocket) {
+  // The dispatcher's idle time, in a child of this test so it can be short.
+  const auto runIdle = [this](bool passed) {
+    const std::string path = svcwire::SocketPath(kSvc);
+    std::filesystem::create_directories(root_.path() + "/services");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (passed) {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        ::unlink(path.c_str());
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(listener, 16) != 0 || ::dup2(listener, 3) != 3)
+          ::_exit(120);
+        ::setenv("LISTEN_FDS", "1", 1);
+        ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
+      }
+      ::setenv("CORVANE_SERVICE_NAME", kSvc, 1);
+      ServiceDefinition definition;
+      definition.name = kSvc;
+      definition.idleExitMs = 200;
+      ::_exit(RunServiceDispatcher(definition) == kErrorSuccess ? 0 : 1);
+    }
+    return pid;
+  };
+
+  const pid_t activated = runIdle(true);
+  ASSERT_GT(activated, 0);
+  EXPECT_TRUE(WaitForExit(activated, 5000)) << "a service on systemd's socket ends when idle";
+
+  const pid_t own = runIdle(false);
+  ASSERT_GT(own, 0);
+  pid_ = own;  // stopped and reaped by the fixture
+  EXPECT_FALSE(WaitForExit(own, 1000)) << "a service on its own socket ended when idle";
+}

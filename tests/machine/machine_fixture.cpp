@@ -27,10 +27,6 @@ void MachineTest::TearDown() {
   for (const auto& [pid, name] : seen_) {
     if (ProcessOf(name) == pid) ::kill(pid, SIGKILL);
   }
-  for (const pid_t pid : children_) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
   TempRootTest::TearDown();
 }
 
@@ -78,34 +74,3 @@ int MachineTest::System(const std::vector<std::string>& args, bool unprivileged)
   return RunChild(run);
 }
 
-pid_t MachineTest::StartBoot() {
-  const std::string out = log_.File("boot");
-  const std::string rootEnv = "CORVANE_ROOT=" + platform::Root();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-    }
-    char* argv[] = {const_cast<char*>(CORVANE_SYSTEM_BIN), const_cast<char*>("boot"), nullptr};
-    char* envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>(rootEnv.c_str()), nullptr};
-    ::execve(argv[0], argv, envp);
-    ::_exit(127);
-  }
-  if (pid > 0) children_.push_back(pid);
-  return pid;
-}
-
-int MachineTest::WaitExit(pid_t pid, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  int status = 0;
-  for (;;) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 || std::chrono::steady_clock::now() > deadline) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  children_.erase(std::remove(children_.begin(), children_.end(), pid), children_.end());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}

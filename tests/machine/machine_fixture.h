@@ -27,14 +27,9 @@ class MachineTest : public TempRootTest {
   int System(const std::vector<std::string>& args, bool unprivileged = false);
   std::string output() const { return ReadFileText(log_.File("out")); }
 
-  // corvane-system boot in the background.
-  pid_t StartBoot();
-  // The exit code of a background run, or -1 when it has not ended in time (it is then killed).
-  int WaitExit(pid_t pid, int timeoutMs = 15000);
 
   TempDir log_;
 
  private:
   std::map<pid_t, std::string> seen_;
-  std::vector<pid_t> children_;
 };

@@ -232,7 +232,7 @@ TEST_F(ServiceRoute, AServiceStoppedAfterStartUp) {
     char byte = 0;
     if (::read(toParent[0], &byte, 1) == 1) {
       StopService();
-      ::write(toChild[1], &byte, 1);
+      [[maybe_unused]] const ssize_t n = ::write(toChild[1], &byte, 1);
     }
   });
   const std::string failures = RunMonitor([&](ChildChecks& c) {
