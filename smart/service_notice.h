@@ -13,7 +13,7 @@ inline constexpr std::array<std::string_view, 6> kServiceNoticeLines = {
     "The program starts with non-administrative privileges.",
     "To receive temperature of hard disks in this mode it is necessary to install service.",
     "For example:\t",
-    "  1. Log in as root (with the package: sudo systemctl restart corvane).",
+    "  1. Log in as root (with the package: sudo systemctl enable --now corvanesvc.socket).",
     "  2. Start Corvane (if not start automatically).",
     "  3. Click right button of mouse on tray icon and select \"Install Service\".",
 };

@@ -121,15 +121,19 @@ echo "corvane-vm: devices ready in $took"
 # its records in a folder of its own here: reading the host's records of
 # every installed package over 9p would take a minute. The libraries the
 # package depends on are the host's.
+# A booted machine has no policy-rc.d that forbids starting services (a
+# container's may, and the guest sees this machine's files).
+rm -f /usr/sbin/policy-rc.d
 admin=/tmp/dpkg-admin
 mkdir -p "$admin/info" "$admin/updates"
 : >"$admin/status"
 : >"$admin/available"
 if DEBIAN_FRONTEND=noninteractive dpkg --admindir="$admin" --install --no-triggers --force-depends \
-  "$CORVANE_VM_DEB" >"$logs/dpkg.log" 2>&1; then
-  ok "package installs; its scripts start the SMART service"
+  "$CORVANE_VM_DEB" >"$logs/dpkg.log" 2>&1 &&
+  "$system_program" status 2>&1 | tee "$logs/service-status.txt" | grep -q 'corvanesvc.*running'; then
+  ok "package installs; without systemd its scripts start the SMART service"
 else
-  bad "package installs; its scripts start the SMART service" "$(tail -n 5 "$logs/dpkg.log" | tr '\n' ' ')"
+  bad "package installs; without systemd its scripts start the SMART service" "$(tail -n 5 "$logs/dpkg.log" | tr '\n' ' ')"
 fi
 
 # run NAME ARGS...: corvane-report as root, output in $logs/NAME.{out,err,rc}

@@ -48,7 +48,7 @@ TEST_F(TnformTest, SixLinesACheckBoxAndOk) {
             "The program starts with non-administrative privileges.\n"
             "To receive temperature of hard disks in this mode it is necessary to install service.\n"
             "For example:\t\n"
-            "  1. Log in as root (with the package: sudo systemctl restart corvane).\n"
+            "  1. Log in as root (with the package: sudo systemctl enable --now corvanesvc.socket).\n"
             "  2. Start Corvane (if not start automatically).\n"
             "  3. Click right button of mouse on tray icon and select \"Install Service\".");
   EXPECT_TRUE(f.Memo()->isReadOnly());
