@@ -231,26 +231,31 @@ TEST_F(ServiceProcessTest, ScanThenRefreshWriteTheLongAndTheShortValue) {
   std::vector<std::uint8_t> value = Value();
   ASSERT_EQ(value.size(), 610u);
   SysData rec = Parse(value);
-  EXPECT_EQ(rec.DiskCount, 2);
-  EXPECT_EQ(rec.DriveCount, 2);
+  // The disk without a temperature is listed, with kNoDiskTemperature.
+  EXPECT_EQ(rec.DiskCount, 3);
+  EXPECT_EQ(rec.DriveCount, 3);
   EXPECT_EQ(rec.DriveNumber[0], 0);
-  EXPECT_EQ(rec.DriveNumber[1], 3);
+  EXPECT_EQ(rec.DriveNumber[1], 2);
+  EXPECT_EQ(rec.DriveNumber[2], 3);
   EXPECT_EQ(value[602], 0);
   EXPECT_EQ(value[603], 0);
   EXPECT_EQ(rec.DiskTemp[0], 38);
-  EXPECT_EQ(rec.DiskTemp[1], 40);
-  EXPECT_EQ(rec.DiskModel[1].Text(), "DISK-THREE");
-  EXPECT_EQ(rec.DiskSerial[1].Text(), "SN3");
+  EXPECT_EQ(rec.DiskTemp[1], kNoDiskTemperature);
+  EXPECT_EQ(rec.DiskTemp[2], 40);
+  EXPECT_EQ(rec.DiskModel[1].Text(), "NO TEMPERATURE");
+  EXPECT_EQ(rec.DiskModel[2].Text(), "DISK-THREE");
+  EXPECT_EQ(rec.DiskSerial[2].Text(), "SN3");
   EXPECT_EQ(rec.DiskFirmware[0].Text(), "FW0");
 
   ASSERT_EQ(Send(235), kErrorSuccess);
   value = Value();
   ASSERT_EQ(value.size(), 601u);
   rec = Parse(value);
-  EXPECT_EQ(rec.DiskCount, 2);
+  EXPECT_EQ(rec.DiskCount, 3);
   EXPECT_EQ(rec.DiskTemp[0], 38);
-  EXPECT_EQ(rec.DiskTemp[1], 44);
-  EXPECT_EQ(rec.DiskModel[1].Text(), "DISK-THREE");
+  EXPECT_EQ(rec.DiskTemp[1], kNoDiskTemperature);
+  EXPECT_EQ(rec.DiskTemp[2], 44);
+  EXPECT_EQ(rec.DiskModel[2].Text(), "DISK-THREE");
 
   // The beep and codes the service does not know leave the registry alone.
   const ino_t written = ValueInode();
