@@ -536,18 +536,16 @@ void TMainForm::TrayPresenceChanged(bool available, bool newOwner) {
     tray_->show();
   }
   // Without a notification area the taskbar is the way back to the window:
-  // one minimized to the tray waits there, minimized; and one minimized to the
-  // taskbar for want of a tray goes to the tray that has come.
+  // one minimized to the tray waits there, minimized. (One minimized to the
+  // taskbar for want of a tray stays there when a tray comes: its next
+  // minimize goes to the tray.)
   if (!available && trayWasAvailable_) {
     if (isHidden()) {
       MinimizeToTaskbar();
     } else {
       SetTaskbarEntry(*this, true);
     }
-  } else if (available && !trayWasAvailable_ && isMinimized()) {
-    hide();
-    SetTaskbarEntry(*this, false);
-  } else if (available && !trayWasAvailable_ && isVisible()) {
+  } else if (available && !trayWasAvailable_ && isVisible() && !isMinimized()) {
     FormShow();  // reached through the tray now, as when shown with one
   }
   trayWasAvailable_ = available;
