@@ -181,6 +181,11 @@ void TMainForm::CreateControls() {
   noSensorText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+bool TMainForm::NothingToShow() const {
+  // While the SMART service is still asked for the disks, nothing is known yet.
+  return !SmartStartInFlight() && NoSensorFound(Disks().count);
+}
+
 int TMainForm::ShowNoSensorPanel() {
   // As wide as a panel of rows, as high as its text needs in the window's font.
   const int textWidth = kPanelWidth - 2 * kNoSensorMargin;
@@ -422,7 +427,7 @@ void TMainForm::ArrangeSensors() {
     row.value->show();
     row.name->show();
   }
-  const int windowHeight = NoSensorFound(diskCount) ? ShowNoSensorPanel() : layout.windowHeight;
+  const int windowHeight = NothingToShow() ? ShowNoSensorPanel() : layout.windowHeight;
   const int clientHeight = windowHeight - TitleBar::kHeight - 3;
   client_->resize(MainWindowWidth - kClientLeft, std::max(clientHeight, 0));
   title_->setGeometry(0, 0, MainWindowWidth, TitleBar::kHeight);
@@ -465,7 +470,8 @@ void TMainForm::UpdateSensorLabels() {
 
 void TMainForm::ShowTray() {
   if (tray_ == nullptr) return;
-  const TrayPlan plan = ComputeTrayPlan(OsVersion.dwPlatformId == platform::kPlatformWin32Nt, Disks().count);
+  const TrayPlan plan =
+      ComputeTrayPlan(OsVersion.dwPlatformId == platform::kPlatformWin32Nt, NothingToShow());
   const QString tooltip = FromWin1252(plan.tooltip);
   if (tray_->toolTip() != tooltip) SetTrayToolTip(tooltip);
   if (plan.appIcon) {
@@ -536,18 +542,16 @@ void TMainForm::TrayPresenceChanged(bool available, bool newOwner) {
     tray_->show();
   }
   // Without a notification area the taskbar is the way back to the window:
-  // one minimized to the tray waits there, minimized; and one minimized to the
-  // taskbar for want of a tray goes to the tray that has come.
+  // one minimized to the tray waits there, minimized. (One minimized to the
+  // taskbar for want of a tray stays there when a tray comes: its next
+  // minimize goes to the tray.)
   if (!available && trayWasAvailable_) {
     if (isHidden()) {
       MinimizeToTaskbar();
     } else {
       SetTaskbarEntry(*this, true);
     }
-  } else if (available && !trayWasAvailable_ && isMinimized()) {
-    hide();
-    SetTaskbarEntry(*this, false);
-  } else if (available && !trayWasAvailable_ && isVisible()) {
+  } else if (available && !trayWasAvailable_ && isVisible() && !isMinimized()) {
     FormShow();  // reached through the tray now, as when shown with one
   }
   trayWasAvailable_ = available;

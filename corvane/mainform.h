@@ -129,6 +129,8 @@ class TMainForm : public QWidget, public MainWindowLink {
   };
 
   void CreateControls();
+  // No sensor was found and no disk is still to come from the SMART service.
+  bool NothingToShow() const;
   // Shows the no-sensor panel in place of the rows; the window's height.
   int ShowNoSensorPanel();
   void CreateMenu();

@@ -21,9 +21,9 @@ constexpr TooltipEntry kTooltipEntries[] = {
 
 }  // namespace
 
-TrayPlan ComputeTrayPlan(bool ntFamily, int diskCount) {
+TrayPlan ComputeTrayPlan(bool ntFamily, bool nothingFound) {
   TrayPlan plan;
-  if (NoSensorFound(diskCount)) {
+  if (nothingFound) {
     plan.tooltip = kNoSensorTrayLine;
     return plan;
   }

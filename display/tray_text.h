@@ -15,5 +15,5 @@ struct TrayPlan {
 };
 
 // ntFamily picks the tooltip separator: CR LF on the NT family, three spaces on 9x.
-// With no sensor found (diskCount disks) the tooltip is kNoSensorTrayLine.
-TrayPlan ComputeTrayPlan(bool ntFamily, int diskCount);
+// With nothing found (NoSensorFound, and no disk still to come) the tooltip is kNoSensorTrayLine.
+TrayPlan ComputeTrayPlan(bool ntFamily, bool nothingFound);

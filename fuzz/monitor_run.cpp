@@ -4,6 +4,7 @@
 
 #include "display/alarms.h"
 #include "display/labels.h"
+#include "display/layout.h"
 #include "display/tray_text.h"
 #include "fuzz/fuzz_support.h"
 #include "hardware/fancontrol.h"
@@ -59,7 +60,7 @@ void ShowOneCycle() {
   disks.count = DiskList.DiskCount;
   disks.temps = DiskList.DiskTemp;
   RunLabelPass(disks);
-  ComputeTrayPlan(true, disks.count);
+  ComputeTrayPlan(true, NoSensorFound(disks.count));
   AlarmListLines();
   ReportText();
   ReportJson().dump();

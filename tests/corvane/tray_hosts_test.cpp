@@ -99,10 +99,10 @@ TEST_F(TrayHostsTest, StatusNotifierHostBeforeOrAfterTheMonitorGetsAnIconWhoseCl
       ASSERT_TRUE(WaitFor(20000, [&] { return bus.HostRegistered(); }));
     }
     ASSERT_TRUE(WaitFor(20000, registered)) << "the watcher lists no item of the monitor";
-    // Minimized to the taskbar for want of a tray, it goes to the tray that came.
-    EXPECT_TRUE(WaitFor(10000, [&] { return InTray(*monitor); }));
+    // Started minimized: into the tray, or without one at start onto the taskbar.
+    EXPECT_TRUE(WaitFor(10000, [&] { return panelFirst ? InTray(*monitor) : OnTaskbar(*monitor); }));
 
-    // One click, one change: restored, then minimized again.
+    // One click, one change: restored, then minimized again, now to the tray.
     ASSERT_TRUE(bus.Activate(item));
     EXPECT_TRUE(WaitFor(10000, [&] { return Shown(*monitor); }));
     ASSERT_TRUE(bus.Activate(item));

@@ -1,5 +1,6 @@
 #include "display/tray_text.h"
 
+#include "display/layout.h"
 #include "display/no_sensor.h"
 
 #include "tests/display/display_fixture.h"
@@ -35,7 +36,7 @@ TEST_F(TrayTextTest, WithNothingFoundTheTooltipSaysWhatToDo) {
     for (SensorSlot& s : Param.Slots) s.Chip = kNotBound;
     if (c.bound != kSlotCount) Bind(c.bound, 2);
     Param.Slots[kSlotSys].Shown = 0;
-    const TrayPlan plan = ComputeTrayPlan(true, c.disks);
+    const TrayPlan plan = ComputeTrayPlan(true, NoSensorFound(c.disks));
     EXPECT_EQ(plan.tooltip, c.tooltip);
     EXPECT_TRUE(plan.appIcon);
   }
@@ -46,7 +47,7 @@ TEST_F(TrayTextTest, TooltipSeparators) {
   Bind(kSlotSys, 2);
   Bind(kSlotAux, 3);
   Param.Slots[kSlotAux].Shown = 0;  // the tooltip does not look at Shown
-  EXPECT_EQ(ComputeTrayPlan(true, 0).tooltip,
+  EXPECT_EQ(ComputeTrayPlan(true, false).tooltip,
             "CPU: 37 \xB0"
             "C / 99 \xB0"
             "F\r\nSYS: 38 \xB0"
@@ -54,7 +55,7 @@ TEST_F(TrayTextTest, TooltipSeparators) {
             "F\r\nAUX: -5 \xB0"
             "C / 23 \xB0"
             "F");
-  EXPECT_EQ(ComputeTrayPlan(false, 0).tooltip,
+  EXPECT_EQ(ComputeTrayPlan(false, false).tooltip,
             "CPU: 37 \xB0"
             "C / 99 \xB0"
             "F   SYS: 38 \xB0"
@@ -89,7 +90,7 @@ TEST_F(TrayTextTest, PictureFollowsTheSourceAndUnit) {
     Param.Slots[kSlotCpu].Sensor = 1;
     Param.Slots[kSlotSys].Chip = c.sysBound ? 0 : kNotBound;
     Param.Slots[kSlotSys].Sensor = 2;
-    const TrayPlan plan = ComputeTrayPlan(true, 0);
+    const TrayPlan plan = ComputeTrayPlan(true, false);
     EXPECT_EQ(plan.appIcon, c.appIcon);
     if (c.appIcon) continue;
     EXPECT_EQ(plan.text, c.text);
