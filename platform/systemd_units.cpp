@@ -44,7 +44,7 @@ std::string StringProperty(std::string_view unit, const char* iface, const char*
   Bus bus;
   if (bus.get() == nullptr) return {};
   char* value = nullptr;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // all null, as SD_BUS_ERROR_NULL (a C compound literal)
   const int r =
       ::sd_bus_get_property_string(bus.get(), kDestination, UnitPath(unit).c_str(), iface, property, &error, &value);
   ::sd_bus_error_free(&error);
@@ -58,7 +58,7 @@ std::string StringProperty(std::string_view unit, const char* iface, const char*
 bool Call(const char* method, const char* types, auto... args) {
   Bus bus;
   if (bus.get() == nullptr) return false;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // all null, as SD_BUS_ERROR_NULL (a C compound literal)
   sd_bus_message* reply = nullptr;
   const int r = ::sd_bus_call_method(bus.get(), kDestination, kManagerPath, kManager, method, &error, &reply, types,
                                      args...);
@@ -85,7 +85,7 @@ class BusUnits final : public SystemdUnits {
   std::string UnitFileState(std::string_view unit) override {
     Bus bus;
     if (bus.get() == nullptr) return {};
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // all null, as SD_BUS_ERROR_NULL (a C compound literal)
     sd_bus_message* reply = nullptr;
     std::string out;
     if (::sd_bus_call_method(bus.get(), kDestination, kManagerPath, kManager, "GetUnitFileState", &error, &reply,
@@ -109,7 +109,7 @@ class BusUnits final : public SystemdUnits {
   std::uint32_t MainPid(std::string_view unit) override {
     Bus bus;
     if (bus.get() == nullptr) return 0;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // all null, as SD_BUS_ERROR_NULL (a C compound literal)
     std::uint32_t pid = 0;
     const int r = ::sd_bus_get_property_trivial(bus.get(), kDestination, UnitPath(unit).c_str(),
                                                 "org.freedesktop.systemd1.Service", "MainPID", &error, 'u', &pid);
