@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::int32_t> temperature = FindTemperature(page);
 
   // The 42 twelve-byte entries from byte 2: the first with id 194 gives its
-  // lowest raw byte, signed; the two bytes after the last entry never count.
+  // lowest raw byte, signed, else the first with id 190; the two bytes after
+  // the last entry never count.
   std::optional<std::int32_t> expected;
-  for (std::size_t at = 2; at + 12 <= 506; at += 12) {
-    if (page[at] == 194) {
-      expected = static_cast<std::int8_t>(page[at + 5]);
-      break;
+  for (const int id : {194, 190}) {
+    for (std::size_t at = 2; !expected && at + 12 <= 506; at += 12) {
+      if (page[at] == id) expected = static_cast<std::int8_t>(page[at + 5]);
     }
   }
   FUZZ_CHECK(temperature == expected);
