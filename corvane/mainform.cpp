@@ -4,12 +4,9 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -20,10 +17,7 @@
 #include "corvane/about.h"
 #include "corvane/alarmform.h"
 #include "corvane/popupmenu.h"
-#include "corvane/sni_item.h"
 #include "corvane/svcform.h"
-#include "corvane/trayicon.h"
-#include "corvane/traywatch.h"
 #include "corvane/valuelabel.h"
 #include "display/alarms.h"
 #include "display/history.h"
@@ -95,24 +89,11 @@ constexpr HeadingDesign kHeadings[kPanelCount] = {
     {"VOLTAGES", 42, 5, 64, 14},
 };
 
-int TrayOverride = -1;
-// Our own StatusNotifierItem is shown by a host.
-bool SniTrayShown = false;
-
 }  // namespace
 
 int TimerPeriodMs(std::int32_t seconds) {
   // A settings file may hold any number; a timer needs a sane period.
   return std::clamp(seconds, kMinimumIntervalS, kMaximumIntervalS) * 1000;
-}
-
-bool TMainForm::TrayAvailable() {
-  if (TrayOverride >= 0) return TrayOverride != 0;
-  return SniTrayShown || QSystemTrayIcon::isSystemTrayAvailable();
-}
-
-void TMainForm::SetTrayAvailableOverride(int available) {
-  TrayOverride = available;
 }
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
@@ -129,10 +110,8 @@ TMainForm::~TMainForm() {
   // No worker may post to this window once it is gone.
   DropSmartStart();
   DropServiceRefresh();
-  menuQuery_.Drop();
   SetUpdateCycleDisplayHook(nullptr);
   delete HistoryForm;
-  if (sni_ != nullptr) SniTrayShown = false;
 }
 
 void TMainForm::CreateControls() {
@@ -207,49 +186,18 @@ void TMainForm::CreateMenu() {
   history_ = menu_->addAction(HistoryMenuIcon(), "History..", this, &TMainForm::History1Click);
   about_ = menu_->addAction(MenuIcon(MenuIconKind::kAbout), "About..", this, &TMainForm::About1Click);
   menu_->addSeparator();
-  installService_ = menu_->addAction(MenuIcon(MenuIconKind::kInstallService), "Install Service", this,
-                                     &TMainForm::InstallService1Click);
-  uninstallService_ = menu_->addAction(MenuIcon(MenuIconKind::kUninstallService), "Uninstall Service", this,
-                                       &TMainForm::UninstallService1Click);
+  services_ = new ServiceMenu(this);
+  services_->AddItems(*menu_);
   menu_->addSeparator();
   exit_ = menu_->addAction(MenuIcon(MenuIconKind::kExit), "Exit", this, &TMainForm::Exit1Click);
   SetDefaultItem(minimize_);
 }
 
 void TMainForm::CreateTray() {
-  // The toolkit decides here, once, between a StatusNotifierItem host on the
-  // session bus and the X11 tray; an item of our own waits for a host that
-  // comes later (on a desktop, not on the offscreen platform).
-  const QString platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))) {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    toolkitOverDBus_ = SniItem::HostPresent(bus);
-    if (bus.isConnected()) {
-      sni_ = new SniItem(bus, !toolkitOverDBus_, this);
-      connect(sni_, &SniItem::activated, this, [this] {
-        if (trayInputEnabled_) TrayActivated();
-      });
-      connect(sni_, &SniItem::contextMenuRequested, this, [this](QPoint at) {
-        if (trayInputEnabled_ && menu_ != nullptr) menu_->popup(at);
-      });
-      connect(sni_, &SniItem::shownChanged, this, &TMainForm::SniShownChanged);
-      SniTrayShown = sni_->Shown();
-    }
-  }
-  tray_ = new QSystemTrayIcon(this);
-  SetTrayIcon(AppIcon());
-  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (!trayInputEnabled_) return;
-    // A StatusNotifierItem host reports a click as one Trigger. The X11 tray
-    // reports a Trigger at each press and a DoubleClick for the second one:
-    // there the double-click acts, so that it does not act twice.
-    if (reason == (toolkitOverDBus_ ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick))
-      TrayActivated();
-  });
-  // A panel that starts or restarts is heard of from the display's events.
-  trayWatch_ = new TrayWatch(this);
-  connect(trayWatch_, &TrayWatch::changed, this,
-          [this](bool present) { TrayPresenceChanged(present || SniTrayShown, true); });
+  tray_ = new MainTray(this);
+  tray_->SetMenu(menu_);
+  connect(tray_, &MainTray::activated, this, &TMainForm::TrayActivated);
+  connect(tray_, &MainTray::availabilityChanged, this, &TMainForm::TrayAvailabilityChanged);
   timer1_ = new QTimer(this);
   timer2_ = new QTimer(this);
   timer3_ = new QTimer(this);
@@ -268,15 +216,12 @@ void TMainForm::CreateTray() {
 }
 
 void TMainForm::FormCreate() {
-  // The tray picture, and the parent the window had before any mode applied.
-  trayIconImage_ = QIcon();
+  // The parent the window had before any mode applied.
   SavedParent = GetParentWindow(*this);
   // The service items only on the NT family, and there once the service's
   // state is known.
   const bool ntFamily = ReadOsVersion();
-  installService_->setEnabled(false);
-  uninstallService_->setEnabled(false);
-  RefreshServiceMenu();
+  services_->Start();
   LoadMonitorSettings();
   // The stored window mode, place and opacity; created minimized.
   ApplyWindowMode();
@@ -303,8 +248,7 @@ void TMainForm::FormCreate() {
   // The rows, the tray icon, then the timers.
   ArrangeSensors();
   ShowTray();
-  if (tray_ != nullptr) tray_->show();
-  trayWasAvailable_ = TrayAvailable();
+  tray_->Show();
   ApplyIntervals();
   timer2_->start();
   StartDiskTimer();
@@ -388,12 +332,7 @@ void TMainForm::SetDefaultItem(QAction* item) {
 }
 
 void TMainForm::SetTrayInputEnabled(bool enabled) {
-  trayInputEnabled_ = enabled;
-  if (tray_ != nullptr) tray_->setContextMenu(enabled ? menu_ : nullptr);
-}
-
-bool TMainForm::IsMinimizedToTray() const {
-  return isHidden() || isMinimized();
+  tray_->SetInputEnabled(enabled);
 }
 
 void TMainForm::ArrangeSensors() {
@@ -469,96 +408,32 @@ void TMainForm::UpdateSensorLabels() {
 }
 
 void TMainForm::ShowTray() {
-  if (tray_ == nullptr) return;
-  const TrayPlan plan =
-      ComputeTrayPlan(OsVersion.dwPlatformId == platform::kPlatformWin32Nt, NothingToShow());
-  const QString tooltip = FromWin1252(plan.tooltip);
-  if (tray_->toolTip() != tooltip) SetTrayToolTip(tooltip);
-  if (plan.appIcon) {
-    if (trayPicture_.has_value() || tray_->icon().isNull()) SetTrayIcon(AppIcon());
-    trayPicture_.reset();
-    return;
-  }
-  DrawTrayIcon(plan.text, plan.fontSize, plan.x, plan.y);
-}
-
-void TMainForm::DrawTrayIcon(const std::string& text, int size, int x, int y) {
-  // Each tick asks for the picture again; it is handed to the panel only when
-  // something it shows has changed, and drawn only when it was not among the
-  // last ones shown.
-  const QColor color = ColorFromBgr(Param.TrayColor);
-  TrayPicture picture{FromWin1252(text), size, x, y, color.rgb(), devicePixelRatioF()};
-  if (trayPicture_ == picture && !trayIconImage_.isNull()) return;
-  const auto seen = std::find_if(recentTray_.begin(), recentTray_.end(),
-                                 [&picture](const auto& recent) { return recent.first == picture; });
-  if (seen != recentTray_.end()) {
-    trayIconImage_ = seen->second;
-    recentTray_.erase(seen);
-  } else {
-    trayIconImage_ = MakeTrayIcon(picture.text, size, x, y, color);
-  }
-  recentTray_.emplace_front(picture, trayIconImage_);
-  if (recentTray_.size() > kRecentTrayPictures) recentTray_.pop_back();
-  trayPicture_ = std::move(picture);
-  SetTrayIcon(trayIconImage_);
-}
-
-void TMainForm::SetTrayIcon(const QIcon& icon) {
-  if (tray_ != nullptr) tray_->setIcon(icon);
-  if (sni_ != nullptr) sni_->SetIcon(icon);
-}
-
-void TMainForm::SetTrayToolTip(const QString& text) {
-  if (tray_ != nullptr) tray_->setToolTip(text);
-  if (sni_ != nullptr) sni_->SetToolTip(text);
+  if (tray_->Icon() == nullptr) return;
+  tray_->ShowPlan(ComputeTrayPlan(OsVersion.dwPlatformId == platform::kPlatformWin32Nt, NothingToShow()));
 }
 
 void TMainForm::TrayActivated() {
   if (DefaultItem() != nullptr) DefaultItem()->trigger();
 }
 
-void TMainForm::SniShownChanged(bool shown) {
-  SniTrayShown = shown;
-  // One icon only: a panel that hosts both kinds would show the X11 one too.
-  if (!toolkitOverDBus_ && tray_ != nullptr) tray_->setVisible(!shown);
-  const bool x11Tray = trayWatch_ != nullptr && trayWatch_->Watching() && trayWatch_->Present();
-  TrayPresenceChanged(shown || x11Tray, false);
-}
-
-void TMainForm::CheckTrayPresence() {
-  // Only where neither the display's events tell of its X11 tray nor the
-  // bus's of a StatusNotifierItem host: the toolkit's own check (which, where
-  // its icon is a D-Bus one, makes a new D-Bus icon at each call).
-  if (toolkitOverDBus_ && sni_ != nullptr) return;
-  if (trayWatch_ != nullptr && trayWatch_->Watching()) return;
-  TrayPresenceChanged(TrayAvailable(), false);
-}
-
-void TMainForm::TrayPresenceChanged(bool available, bool newOwner) {
-  // When the panel comes back (restarted), or another takes its place, the
-  // icon is added to it again (the toolkit's, unless our own item is shown).
-  if (available && (newOwner || !trayWasAvailable_) && tray_ != nullptr && !SniTrayShown) {
-    tray_->hide();
-    tray_->show();
-  }
+void TMainForm::TrayAvailabilityChanged(bool available, bool wasAvailable) {
   // Without a notification area the taskbar is the way back to the window:
   // one minimized to the tray waits there, minimized. (One minimized to the
   // taskbar for want of a tray stays there when a tray comes: its next
   // minimize goes to the tray.)
-  if (!available && trayWasAvailable_) {
+  if (!available && wasAvailable) {
     if (isHidden()) {
       MinimizeToTaskbar();
     } else {
       SetTaskbarEntry(*this, true);
     }
-  } else if (available && !trayWasAvailable_ && isVisible() && !isMinimized()) {
+  } else if (available && !wasAvailable && isVisible() && !isMinimized()) {
     FormShow();  // reached through the tray now, as when shown with one
   }
-  trayWasAvailable_ = available;
 }
 
 void TMainForm::Timer1Timer() {
-  CheckTrayPresence();
+  tray_->CheckPresence();
   // Only a move by the user is stored: a place kept inside the screen is not.
   if (shownPos_.has_value() && pos() == *shownPos_) return;
   shownPos_ = pos();
@@ -673,72 +548,25 @@ void TMainForm::About1Click() {
 }
 
 void TMainForm::InstallService1Click() {
-  // The window answers during the command's waits: a second command waits for the first.
-  if (SvcForm == nullptr || serviceBusy_) return;
-  serviceBusy_ = true;
-  InstallSmartService(*SvcForm, [this] { RefreshServiceMenu(); });
-  serviceBusy_ = false;
+  services_->Install();
 }
 
 void TMainForm::UninstallService1Click() {
-  if (SvcForm == nullptr || serviceBusy_) return;
-  serviceBusy_ = true;
-  UninstallSmartService(*SvcForm, [this] { RefreshServiceMenu(); });
-  serviceBusy_ = false;
-}
-
-void TMainForm::RefreshServiceMenu() {
-  // On the 9x family the items stay as start-up left them: disabled.
-  if (OsVersion.dwPlatformId != platform::kPlatformWin32Nt) return;
-  if (installService_ == nullptr || uninstallService_ == nullptr) return;
-  if (menuQuery_.InFlight()) {
-    menuQueryAgain_ = true;
-    return;
-  }
-  const bool begun = menuQuery_.Begin(QueryServiceMenu, [this] {
-    QMetaObject::invokeMethod(
-        this, [this] { ServiceMenuArrived(); }, Qt::QueuedConnection);
-  });
-  if (!begun) {
-    // No thread to be had: asked here, as a last resort.
-    const ServiceMenuState state = QueryServiceMenu();
-    installService_->setEnabled(state.install);
-    uninstallService_->setEnabled(state.uninstall);
-  }
-}
-
-void TMainForm::ServiceMenuArrived() {
-  const std::optional<ServiceMenuState> state = menuQuery_.Take();
-  if (!state || installService_ == nullptr || uninstallService_ == nullptr) return;
-  installService_->setEnabled(state->install);
-  uninstallService_->setEnabled(state->uninstall);
-  if (menuQueryAgain_) {
-    menuQueryAgain_ = false;
-    RefreshServiceMenu();
-  }
+  services_->Uninstall();
 }
 
 void TMainForm::Exit1Click() {
   SetTrayInputEnabled(false);
   // Both may be the sender of this very call (the menu's item, the icon's
   // menu): they leave the screen now and are freed once the call has returned.
-  if (tray_ != nullptr) {
-    tray_->hide();
-    tray_->deleteLater();
-    tray_ = nullptr;
-  }
-  if (sni_ != nullptr) {
-    sni_->deleteLater();
-    sni_ = nullptr;
-    SniTrayShown = false;
-  }
+  tray_->Remove();
   if (menu_ != nullptr) {
     menu_->hide();
     menu_->deleteLater();
     menu_ = nullptr;
   }
-  restore_ = minimize_ = settings_ = history_ = about_ = installService_ = uninstallService_ = exit_ =
-      nullptr;
+  restore_ = minimize_ = settings_ = history_ = about_ = exit_ = nullptr;
+  services_->ForgetItems();
   close();
 }
 
@@ -749,9 +577,7 @@ bool TMainForm::FormCloseQuery() {
 
 void TMainForm::FormClose() {
   for (QTimer* t : {timer1_, timer2_, timer3_, timer4_}) t->stop();
-  trayIconImage_ = QIcon();
-  trayPicture_.reset();
-  recentTray_.clear();
+  tray_->ForgetPictures();
   if (AlarmForm != nullptr) {
     AlarmForm->close();
     AlarmForm->FreeAlarmLabels();
@@ -761,7 +587,7 @@ void TMainForm::FormClose() {
   // out of sight.
   if (SmartStartInFlight()) {
     hide();
-    if (tray_ != nullptr) tray_->hide();
+    tray_->Hide();
   }
   StopMonitor();
 }

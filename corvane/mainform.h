@@ -1,24 +1,21 @@
 #pragma once
 
-#include <QColor>
 #include <QIcon>
 #include <QPoint>
-#include <QString>
 #include <QWidget>
 
 #include <array>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "corvane/historyform.h"
-#include "corvane/service_install.h"
+#include "corvane/main_tray.h"
+#include "corvane/service_menu.h"
 #include "display/labels.h"
 #include "display/layout.h"
 #include "look/desktop.h"
 #include "options/main_window_link.h"
-#include "smart/service_flight.h"
 
 class QAction;
 class QFrame;
@@ -26,9 +23,7 @@ class QLabel;
 class QSystemTrayIcon;
 class QTimer;
 class SideBarMenu;
-class SniItem;
 class TitleBar;
-class TrayWatch;
 class ValueLabel;
 
 // The period of a timer set in seconds, kept within 1 s … 24 h whatever a
@@ -36,8 +31,8 @@ class ValueLabel;
 int TimerPeriodMs(std::int32_t seconds);
 
 // The monitor's main window: the rows of readings, the four timers that drive
-// the program, the popup menu it shares with the tray icon, and the start-up
-// and shutdown sequences of the whole monitor.
+// the program, the popup menu it shares with the tray icon (main_tray.h), and
+// the start-up and shutdown sequences of the whole monitor.
 class TMainForm : public QWidget, public MainWindowLink {
   Q_OBJECT
  public:
@@ -53,7 +48,6 @@ class TMainForm : public QWidget, public MainWindowLink {
   void RenewDisks() override;
 
   void UpdateSensorLabels();
-  void DrawTrayIcon(const std::string& text, int size, int x, int y);
   // The tray icon's input gate.
   void SetTrayInputEnabled(bool enabled);
 
@@ -79,12 +73,10 @@ class TMainForm : public QWidget, public MainWindowLink {
   void UninstallService1Click();
   void Exit1Click();
 
-  // Enables the two service items by the service's state (NT family only).
-  // The state is asked on a worker thread (a slow service may take seconds to
-  // answer); the items change when the answer is in.
-  void RefreshServiceMenu();
+  // Enables the two service items by the service's state (service_menu.h).
+  void RefreshServiceMenu() { services_->Refresh(); }
   // A refresh of the service items is out.
-  bool ServiceMenuPending() const { return menuQuery_.InFlight(); }
+  bool ServiceMenuPending() const { return services_->Pending(); }
 
   // The disk readings the rows show, from DiskList.
   DiskReadings Disks() const;
@@ -104,15 +96,15 @@ class TMainForm : public QWidget, public MainWindowLink {
   QTimer* Timer(int number) const;
   QAction* DefaultItem() const;
   QAction* HistoryItem() const { return history_; }
-  QAction* InstallServiceItem() const { return installService_; }
-  QAction* UninstallServiceItem() const { return uninstallService_; }
+  QAction* InstallServiceItem() const { return services_->InstallItem(); }
+  QAction* UninstallServiceItem() const { return services_->UninstallItem(); }
   SideBarMenu* PopupMenu() const { return menu_; }
-  QSystemTrayIcon* TrayIcon() const { return tray_; }
-  const QIcon& TrayIconImage() const { return trayIconImage_; }
+  QSystemTrayIcon* TrayIcon() const { return tray_->Icon(); }
+  const QIcon& TrayIconImage() const { return tray_->Image(); }
 
   // Whether the desktop offers a notification area; tests may pretend either way.
-  static bool TrayAvailable();
-  static void SetTrayAvailableOverride(int available);  // -1 asks the desktop
+  static bool TrayAvailable() { return MainTray::Available(); }
+  static void SetTrayAvailableOverride(int available) { MainTray::SetAvailableOverride(available); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -146,14 +138,10 @@ class TMainForm : public QWidget, public MainWindowLink {
   void MinimizeToTaskbar();
   void FormShow();
   void SetDefaultItem(QAction* item);
-  void CheckTrayPresence();
-  void TrayPresenceChanged(bool available, bool newOwner);
+  // A notification area came or went: the window's way back follows.
+  void TrayAvailabilityChanged(bool available, bool wasAvailable);
   // A click on the icon as the tray reports it: the menu's default item.
   void TrayActivated();
-  void SniShownChanged(bool shown);
-  void SetTrayIcon(const QIcon& icon);
-  void SetTrayToolTip(const QString& text);
-  bool IsMinimizedToTray() const;
   void ShowDiskRows();
   // The disk timer runs while a shown disk row has a disk.
   void StartDiskTimer();
@@ -174,35 +162,10 @@ class TMainForm : public QWidget, public MainWindowLink {
   QAction* settings_ = nullptr;
   QAction* history_ = nullptr;
   QAction* about_ = nullptr;
-  QAction* installService_ = nullptr;
-  QAction* uninstallService_ = nullptr;
+  ServiceMenu* services_ = nullptr;
   QAction* exit_ = nullptr;
 
-  // What the tray icon was last drawn from; the same again draws nothing.
-  struct TrayPicture {
-    QString text;
-    int size = 0;
-    int x = 0;
-    int y = 0;
-    QRgb color = 0;
-    qreal pixelRatio = 1;
-    bool operator==(const TrayPicture&) const = default;
-  };
-
-  QSystemTrayIcon* tray_ = nullptr;
-  QIcon trayIconImage_;
-  std::optional<TrayPicture> trayPicture_;
-  // The last pictures shown, newest first: a temperature that comes back takes
-  // its icon, already drawn at the panel's size, instead of being drawn anew.
-  static constexpr std::size_t kRecentTrayPictures = 8;
-  std::deque<std::pair<TrayPicture, QIcon>> recentTray_;
-  bool trayInputEnabled_ = false;
-  bool trayWasAvailable_ = false;
-  TrayWatch* trayWatch_ = nullptr;
-  // The toolkit's icon talks to a StatusNotifierItem host (it found one at
-  // start); else it docks in an X11 tray, and sni_ serves hosts that come later.
-  bool toolkitOverDBus_ = false;
-  SniItem* sni_ = nullptr;
+  MainTray* tray_ = nullptr;
 
   QTimer* timer1_ = nullptr;
   QTimer* timer2_ = nullptr;
@@ -212,11 +175,4 @@ class TMainForm : public QWidget, public MainWindowLink {
   bool closed_ = false;
   // Where the window was last put by the program (a move elsewhere is the user's).
   std::optional<QPoint> shownPos_;
-  // A service command is running (its waits let the menu be used meanwhile).
-  bool serviceBusy_ = false;
-  // The service items' state, asked off the window's thread; asked once more
-  // when a refresh was wanted while one was out.
-  ServiceFlight<ServiceMenuState> menuQuery_;
-  bool menuQueryAgain_ = false;
-  void ServiceMenuArrived();
 };
