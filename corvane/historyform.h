@@ -41,7 +41,6 @@ class THistoryForm : public QWidget {
   HistoryGraph* Graph() const { return graph_; }
   QTableWidget* SeriesList() const { return list_; }
   QPushButton* ZoomButton(std::size_t index) const { return zooms_[index]; }
-  QPushButton* SaveButton() const { return save_; }
   // The list's row of a series, or -1.
   int RowOf(std::size_t series) const;
 

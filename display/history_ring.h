@@ -21,8 +21,6 @@ class HistoryRing {
   void Append(std::int64_t timeMs, std::span<const float> values);
   void Clear();
 
-  std::size_t Capacity() const { return capacity_; }
-  std::size_t SeriesCount() const { return series_.size(); }
   std::size_t Size() const { return size_; }
   // Grows by one with every change of the ring (an append, a clear), so a
   // viewer can tell whether it has anything new to draw.

@@ -106,4 +106,3 @@ const ChipModel* FindWinbondModel(std::uint8_t id);
 const ChipModel& WinbondUnknownModel();
 std::span<const ChipModel> AsusModels();
 std::span<const ChipModel> IteModels();
-std::span<const ChipModel> LmModels();

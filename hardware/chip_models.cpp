@@ -418,7 +418,3 @@ std::span<const ChipModel> AsusModels() {
 std::span<const ChipModel> IteModels() {
   return kIteModels;
 }
-
-std::span<const ChipModel> LmModels() {
-  return kLmModels;
-}

@@ -45,10 +45,6 @@ inline constexpr std::uint16_t kKernelOther = 0xC0FF;
 inline constexpr std::uint16_t kKernelLast = 0xC0FF;
 }  // namespace chip_kind
 
-inline constexpr bool IsKernelKind(std::uint16_t kind) {
-  return kind >= chip_kind::kKernelFirst && kind <= chip_kind::kKernelLast;
-}
-
 // Register 0x4E of the Winbond family: bank select for 0x50..0x5F, and the
 // byte select of the vendor id in 0x4F (0x80 high byte, 0x00 low byte).
 inline constexpr std::uint8_t kWinbondBankReg = 0x4E;

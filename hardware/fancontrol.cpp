@@ -202,10 +202,6 @@ void SetFanControlActive(bool active) {
   Active = active;
 }
 
-bool FanControlActive() {
-  return Active;
-}
-
 void FanControlPass() {
   if (!Active) return;
   for (std::size_t n = 0; n < kFanControlCount; ++n)

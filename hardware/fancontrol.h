@@ -17,7 +17,6 @@ void FanControlPass();
 // the whole run, detection's first cycle included: no output is written, so a
 // monitor running beside it keeps control of the fans. On by default.
 void SetFanControlActive(bool active);
-bool FanControlActive();
 // Computes the duty of record `rec`, stores it in ChipList.FanDuty[k] and writes
 // it to the chip bound to `fanSlot`.
 void FanControlStep(const FanControlRec& rec, const SensorSlot& fanSlot, std::size_t k);

@@ -189,13 +189,6 @@ const KernelDriver& OtherKernelDriver() {
   return kOther;
 }
 
-const KernelDriver* KernelDriverOfKind(std::uint16_t kind) {
-  for (const KernelDriver& d : kDrivers) {
-    if (d.kind == kind) return &d;
-  }
-  return kind == kOther.kind ? &kOther : nullptr;
-}
-
 bool SameLabel(std::string_view a, std::string_view b) {
   return SameText(a, b);
 }

@@ -46,8 +46,6 @@ struct KernelDriver {
 // The row of a device's `name`; drivers without a row get OtherKernelDriver().
 const KernelDriver& KernelDriverOf(std::string_view name);
 const KernelDriver& OtherKernelDriver();
-// The row of a kind, or null.
-const KernelDriver* KernelDriverOfKind(std::uint16_t kind);
 // The rails by their usual labels, tried after a row's own bindings.
 std::span<const KernelBinding> RailLabelBindings();
 // Labels compare without regard to case.

@@ -24,12 +24,6 @@ std::string RunValueData() {
   return InstallDir + "\\" + ProgramFileName();
 }
 
-bool RunValueExists() {
-  platform::RegistryKey key;
-  if (key.Open(kRunKey, false, false) != platform::kErrorSuccess) return false;
-  return key.ValueExists(kRunValue);
-}
-
 bool RunWithWindowsAvailable() {
   return AutostartFolderWritable();
 }

@@ -17,9 +17,6 @@ std::string RunValueData();
 // The file name, without folder, of the running program.
 std::string ProgramFileName();
 
-// Whether the Run key can be opened for reading and holds "Corvane".
-bool RunValueExists();
-
 // Whether the box can be changed: the user's autostart folder can be written.
 bool RunWithWindowsAvailable();
 // Whether the session starts the monitor: the user's entry exists.

@@ -17,7 +17,6 @@ class MetricsCycles {
   // Replaces the file with the scrape; a failure is counted, said on stderr,
   // and the next cycle tries again.
   bool WriteFile(const std::string& path);
-  const ExporterStats& Stats() const { return stats_; }
 
  private:
   ExporterStats stats_;
