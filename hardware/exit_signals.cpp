@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "hardware/fancontrol.h"
 #include "hardware/portio.h"
 
 namespace {
@@ -81,8 +80,8 @@ bool WaitForExitSignal(unsigned ms) {
   return Pending != 0;
 }
 
-void ExitOnSignal() {
-  RestoreFans();
+void ExitOnSignal(void (*restore)()) {
+  if (restore != nullptr) restore();
   CloseBusMutexes();
   const int sig = Pending;
   if (sig == 0) std::_Exit(1);

@@ -8,7 +8,7 @@
 //   - a command-line program calls InstallExitSignalHandlers() at start and
 //     sleeps with WaitForExitSignal(ms) instead of a plain sleep; when it returns
 //     true (or ExitSignalPending() is non-zero) the program calls
-//     ExitOnSignal();
+//     ExitOnSignal(RestoreFans);
 //   - an event-loop program watches ExitSignalFd() for reading (for example
 //     with a QSocketNotifier) and calls ExitOnSignal() from there, or its own
 //     shutdown that runs RestoreFans() before the bus mutexes are closed.
@@ -24,9 +24,12 @@ int ExitSignalPending();
 int ExitSignalFd();
 // Sleeps up to `ms` milliseconds; returns true as soon as an exit signal arrived.
 bool WaitForExitSignal(unsigned ms);
-// RestoreFans, closes the bus mutexes, then ends the process as the pending
-// signal would have (default action), or with exit code 1 when none is pending.
-[[noreturn]] void ExitOnSignal();
+// Runs the restore it is given (the fans' restore, fancontrol.h), closes the
+// bus mutexes, then ends the process as the pending signal would have
+// (default action), or with exit code 1 when none is pending. The restore comes
+// in as a callback: fan control sits above these handlers, which it asks
+// whether its restore is being hurried.
+[[noreturn]] void ExitOnSignal(void (*restore)());
 
 // Marks a fan restore as running (see RestoreFans) for the signal handler.
 void BeginFanRestore();

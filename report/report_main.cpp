@@ -90,14 +90,14 @@ int main(int argc, char** argv) {
   for (unsigned cycle = 0; cycle < options.cycles; ++cycle) {
     if (cycle > 0) {
       if (PrintsText(options)) std::cout << "\n";
-      if (WaitForExitSignal(pauseMs)) ExitOnSignal();
+      if (WaitForExitSignal(pauseMs)) ExitOnSignal(RestoreFans);
     }
     // The first cycle shows the scan's temperatures; later ones renew them.
     metrics.Run(cycle > 0);
     PrintCycle(options, csvColumns);
     if (options.prometheusFile && !metrics.WriteFile(*options.prometheusFile)) written = false;
     if (options.prometheus && cycle + 1 == options.cycles) std::cout << metrics.Exposition() << std::flush;
-    if (ExitSignalPending() != 0) ExitOnSignal();
+    if (ExitSignalPending() != 0) ExitOnSignal(RestoreFans);
   }
 
   StopMonitor();

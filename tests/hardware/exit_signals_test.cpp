@@ -52,7 +52,7 @@ TEST_F(ExitSignalsTest, SignalRestoresFansThenEndsTheProcessAsTheSignalWould) {
       pollfd p{ExitSignalFd(), POLLIN, 0};
       if (poll(&p, 1, 0) != 1) _exit(14);
       if (!WaitForExitSignal(60000)) _exit(15);
-      ExitOnSignal();
+      ExitOnSignal(RestoreFans);
     }
     close(fds[1]);
     std::vector<std::uint8_t> writes;
@@ -95,7 +95,7 @@ TEST_F(ExitSignalsTest, SecondSignalDuringARestoreCutsTheWaitShortInsteadOfKilli
     if (read(go[0], &byte, 1) != 1) _exit(13);
     std::raise(SIGTERM);
     if (!WaitForExitSignal(60000)) _exit(15);
-    ExitOnSignal();
+    ExitOnSignal(RestoreFans);
   }
   close(writes[1]);
   close(ready[1]);
