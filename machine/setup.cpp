@@ -3,13 +3,12 @@
 #include <chrono>
 #include <thread>
 
-#include "options/run_key.h"
 #include "platform/last_error.h"
 #include "platform/registry.h"
+#include "platform/registry_places.h"
 #include "platform/run_program.h"
 #include "platform/service_manager.h"
 #include "platform/system_folder.h"
-#include "settings/installdir.h"
 #include "smartcmd/service_codes.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/registry_places.h"
 #include "platform/service_manager.h"
 #include "smartcmd/service_codes.h"
-#include "settings/installdir.h"
 
 namespace {
 

@@ -2,15 +2,14 @@
 
 #include <string>
 
+#include "platform/registry_places.h"  // kRunKey, kRunValue
+
 // "Start at login". On this system the person who runs the monitor gets it
 // started with their desktop session: the autostart entry
 // $XDG_CONFIG_HOME/autostart/corvane.desktop is what the box shows and
 // changes. The machine's Run key in our registry keeps the value "Corvane"
 // (the program in the install directory) alongside, where this process may
 // change that key (root); the key is never created here.
-
-inline constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";
-inline constexpr const char* kRunValue = "Corvane";
 
 // InstallDir + "\" + the running program's file name.
 std::string RunValueData();

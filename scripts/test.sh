@@ -10,6 +10,10 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
+echo "== Layers"
+# Seconds, before any build: an include against the folders' order fails here.
+python3 scripts/check_layers.py
+
 jobs=$(nproc)
 
 echo "== Normal build"

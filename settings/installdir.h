@@ -2,8 +2,7 @@
 
 #include <string>
 
-// The product's registry key under HKEY_LOCAL_MACHINE.
-inline constexpr const char* kProductKey = "\\Software\\Tallowmere\\Corvane Beta 1.0";
+#include "platform/registry_places.h"  // kProductKey, where "PATH" is read
 
 // The folder every file of the monitor is found in (a path in the program's
 // Windows spelling: files are named InstallDir + "\" + name).

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/registry_places.h"
+
 // The sysdata record: the disks found, their temperatures and texts, which of
 // them are NVMe drives, and their drive numbers. 612 bytes, packed, little-endian. The service writes it to
 // the registry value "sysdata"; the monitor's DiskList has the same layout.
@@ -90,5 +92,5 @@ std::array<std::uint8_t, kSysDataSize> SerializeSysData(const SysData& record);
 void ReadSysData(SysData& record, std::span<const std::uint8_t> bytes);
 
 // Where the service leaves the record: HKEY_LOCAL_MACHINE, this key, binary value "sysdata".
-inline constexpr std::string_view kSysDataKey = "\\Software\\Tallowmere\\Corvane Beta 1.0";
+inline constexpr std::string_view kSysDataKey = kProductKey;
 inline constexpr std::string_view kSysDataValue = "sysdata";
