@@ -42,6 +42,7 @@ std::array<bool, kFanControlCount> Refused{};
 std::array<bool, 2> LockStuck{};
 
 using Clock = std::chrono::steady_clock;
+FanRestoreClock Now = &Clock::now;
 
 std::size_t BusIndex(const ChipEntry& chip) {
   return chip.Bus == kBusIsa ? 0 : 1;
@@ -52,10 +53,10 @@ std::size_t BusIndex(const ChipEntry& chip) {
 bool WaitForRestoreLock(platform::NamedMutex& mutex, Clock::time_point deadline) {
   constexpr auto kSlice = std::chrono::milliseconds(20);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Now());
     const auto slice = std::max(std::chrono::milliseconds(0), std::min(left, kSlice));
     if (mutex.Wait(static_cast<unsigned>(slice.count()))) return true;
-    if (!mutex.IsOpen() || FanRestoreHurried() || Clock::now() >= deadline) return false;
+    if (!mutex.IsOpen() || FanRestoreHurried() || Now() >= deadline) return false;
   }
 }
 
@@ -131,7 +132,7 @@ std::optional<std::uint8_t> ReadPwm(std::size_t chip, std::uint8_t output) {
 
 void RestoreFans() {
   BeginFanRestore();
-  const Clock::time_point start = Clock::now();
+  const Clock::time_point start = Now();
   std::array<bool, 2> used{};
   std::array<bool, 2> forced{};
   for (std::size_t c = 0; c < kMaxChips && c < ChipList.Count; ++c) {
@@ -158,7 +159,7 @@ void RestoreFans() {
   for (std::size_t bus = 0; bus < used.size(); ++bus) {
     if (!used[bus]) continue;
     if (forced[bus]) {
-      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Now() - start);
       ReportForcedRestore(bus, static_cast<unsigned>(waited.count()));
     }
     LockStuck[bus] = forced[bus];
@@ -166,7 +167,12 @@ void RestoreFans() {
   EndFanRestore();
 }
 
+void SetFanRestoreClock(FanRestoreClock now) {
+  Now = now != nullptr ? now : &Clock::now;
+}
+
 void ResetFanControlState() {
+  Now = &Clock::now;
   Touched = {};
   Refused = {};
   LockStuck = {};

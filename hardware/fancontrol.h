@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -62,5 +63,12 @@ std::optional<std::uint8_t> ReadPwm(std::size_t chip, std::uint8_t output);
 inline constexpr unsigned kRestoreFansWaitMs = 5000;
 inline constexpr unsigned kRestoreFansRetryMs = 250;
 void RestoreFans();
-// Forgets every written output and every refusal; for a new run of the tests.
+// The clock the restore measures its wait by (the steady clock; null sets it
+// back). Each slice of the wait on a held lock is at most 20 ms of real time
+// whatever the clock says, so a test's clock that moves on at each reading
+// lets the whole bounded wait pass at once.
+using FanRestoreClock = std::chrono::steady_clock::time_point (*)();
+void SetFanRestoreClock(FanRestoreClock now);
+// Forgets every written output and every refusal, and sets the restore's
+// clock back; for a new run of the tests.
 void ResetFanControlState();

@@ -89,6 +89,7 @@ void MonitorTest::TearDown() {
   platform::SetMessageBoxPresenter(nullptr);
   SetServiceNoticePresenter(nullptr);
   TMainForm::SetTrayAvailableOverride(-1);
+  ResetFanControlState();
   TestMode = false;
   AlarmsArmed = NewAlarm = AlarmShown = false;
   TempRootTest::TearDown();

@@ -46,6 +46,7 @@
 #include "tests/corvane/monitor_fixture.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/stepping_clock.h"
 
 namespace {
 
@@ -538,9 +539,11 @@ TEST_F(ShutdownTest, SigtermRunsTheSameShutdown) {
 }
 
 // Another process keeps the ISA bus lock: Exit and the options' OK still leave
-// the fan at full speed, written without the lock after the bounded wait.
+// the fan at full speed, written without the lock after the bounded wait (on a
+// clock that moves on at each reading, so the wait passes at once).
 TEST_F(ShutdownTest, ExitRestoresFansUnderABusLockHeldElsewhere) {
   DriveCpuFan();
+  SetFanRestoreClock(&SteppingClock::Now);
   LockHolder holder(BusLockFile(kIsaMutexName));
   ASSERT_TRUE(holder.held());
   testing::internal::CaptureStderr();
@@ -553,6 +556,7 @@ TEST_F(ShutdownTest, ExitRestoresFansUnderABusLockHeldElsewhere) {
 
 TEST_F(ShutdownTest, OptionsOkRestoresFansUnderABusLockHeldElsewhere) {
   DriveCpuFan();
+  SetFanRestoreClock(&SteppingClock::Now);
   LockHolder holder(BusLockFile(kIsaMutexName));
   ASSERT_TRUE(holder.held());
   testing::internal::CaptureStderr();

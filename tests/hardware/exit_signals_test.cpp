@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 
 #include "hardware/chipkind.h"
 #include "hardware/fancontrol.h"
@@ -18,6 +17,17 @@
 namespace {
 
 class ExitSignalsTest : public HardwareTest {};
+
+// The restore's clock in a child: the real one, which writes a byte to this
+// pipe at its second reading, when the restore begins to wait for a bus lock.
+int RestoreWaitingFd = -1;
+std::chrono::steady_clock::time_point ClockTellingOfTheWait() {
+  static int readings = 0;
+  if (++readings == 2 && RestoreWaitingFd >= 0) {
+    [[maybe_unused]] const ssize_t n = write(RestoreWaitingFd, "w", 1);
+  }
+  return std::chrono::steady_clock::now();
+}
 
 // The chip's register writes as the parent reads them from the pipe.
 std::vector<std::uint8_t> ReadAll(int fd) {
@@ -69,12 +79,14 @@ TEST_F(ExitSignalsTest, SignalRestoresFansThenEndsTheProcessAsTheSignalWould) {
 
 // Another process keeps the ISA bus lock while the child ends on SIGTERM: its
 // restore waits for the lock; a second SIGTERM during that wait does not kill
-// it before the fans are written, it cuts the wait short.
+// it before the fans are written, it cuts the wait short. The child's clock
+// tells when the wait has begun.
 TEST_F(ExitSignalsTest, SecondSignalDuringARestoreCutsTheWaitShortInsteadOfKilling) {
-  int writes[2], ready[2], go[2];
+  int writes[2], ready[2], go[2], waiting[2];
   ASSERT_EQ(pipe(writes), 0);
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(waiting), 0);
   const std::string lockFile = BusLockFile(kIsaMutexName);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
@@ -82,6 +94,9 @@ TEST_F(ExitSignalsTest, SecondSignalDuringARestoreCutsTheWaitShortInsteadOfKilli
     close(writes[0]);
     close(ready[0]);
     close(go[1]);
+    close(waiting[0]);
+    RestoreWaitingFd = waiting[1];
+    SetFanRestoreClock(&ClockTellingOfTheWait);
     auto chip = PlugIsa();
     ListChip(chip_kind::kW83627HF, kBusIsa);
     if (!InstallExitSignalHandlers()) _exit(10);
@@ -100,6 +115,7 @@ TEST_F(ExitSignalsTest, SecondSignalDuringARestoreCutsTheWaitShortInsteadOfKilli
   close(writes[1]);
   close(ready[1]);
   close(go[0]);
+  close(waiting[1]);
   // The fan is slowed before the other process takes the lock.
   char byte = 0;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
@@ -108,7 +124,9 @@ TEST_F(ExitSignalsTest, SecondSignalDuringARestoreCutsTheWaitShortInsteadOfKilli
   ASSERT_TRUE(holder.held());
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(write(go[1], "x", 1), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // The second signal once the restore waits for the lock.
+  ASSERT_EQ(read(waiting[0], &byte, 1), 1);
+  close(waiting[0]);
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   const std::vector<std::uint8_t> got = ReadAll(writes[0]);
   close(writes[0]);

@@ -13,6 +13,7 @@
 #include "settings/switches.h"
 #include "tests/hardware/hardware_fixture.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/stepping_clock.h"
 
 namespace {
 
@@ -198,11 +199,14 @@ TEST_F(FanControlTest, SetPwmIgnoresChipsOutsideTheList) {
 // Restores while another process keeps the ISA bus lock: the fans still end at
 // full speed, after the whole bounded wait, and stderr and debug.txt say so; the
 // next restore does not wait that long again; once the lock is free, a restore
-// takes it as before and says nothing.
+// takes it as before and says nothing. The wait is measured by a clock that
+// moves on at each reading, so it passes at once.
 TEST_F(FanControlTest, RestoreWritesFullSpeedWhenAnotherProcessKeepsTheBusLock) {
-  using Clock = std::chrono::steady_clock;
+  using Clock = SteppingClock::Clock;
+  SteppingClock::Restart();
+  SetFanRestoreClock(&SteppingClock::Now);
   const auto msSince = [](Clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteppingClock::Now() - t).count();
   };
   TempDir install;
   InstallDir = install.path();
@@ -221,7 +225,7 @@ TEST_F(FanControlTest, RestoreWritesFullSpeedWhenAnotherProcessKeepsTheBusLock) 
     isa_->Set(0x5B, 0);
     isa_->Set(0x4E, 2);
     testing::internal::CaptureStderr();
-    const Clock::time_point start = Clock::now();
+    const Clock::time_point start = SteppingClock::Now();
     RestoreFans();
     const auto took = msSince(start);
     const std::string err = testing::internal::GetCapturedStderr();

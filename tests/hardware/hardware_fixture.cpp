@@ -34,6 +34,7 @@ void HardwareTest::ResetMachine() {
 }
 
 void HardwareTest::TearDown() {
+  ResetFanControlState();
   CloseBusMutexes();
   emulator::InstallRealBackends();
   SmbusBase = 0;
