@@ -8,6 +8,10 @@
 # fuzz-out/crashes/<target>/<kind>-<hash>, and the run fails.
 #
 #   scripts/fuzz.sh [SECONDS]
+#
+# CORVANE_FUZZ_BUILD names another build folder with CORVANE_FUZZ on (the test
+# command's sanitizer build, which links the targets too); a folder configured
+# already keeps its configuration.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,13 +22,19 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
 fi
 jobs=${CORVANE_FUZZ_JOBS:-$(nproc)}
 
+build=${CORVANE_FUZZ_BUILD:-build-fuzz}
+
 scripts/setup.sh
-CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON >/dev/null
-cmake --build build-fuzz --target fuzzers -j "$(nproc)"
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCORVANE_FUZZ=ON >/dev/null
+else
+  CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON >/dev/null
+fi
+cmake --build "$build" --target fuzzers -j "$(nproc)"
 
 out=$PWD/fuzz-out
 targets=()
-for f in build-fuzz/fuzz/*_fuzzer; do
+for f in "$build"/fuzz/*_fuzzer; do
   targets+=("$(basename "$f" _fuzzer)")
 done
 
@@ -38,10 +48,10 @@ run_target() {
               -artifact_prefix="$out/crashes/$t/")
   [ -f "fuzz/dict/$t.dict" ] && args+=(-dict="fuzz/dict/$t.dict")
   mkdir -p "$out/corpus/$t" "$out/crashes/$t"
-  "build-fuzz/fuzz/${t}_fuzzer" "${args[@]}" "$out/corpus/$t" "${seeds[@]}" >"$out/$t.log" 2>&1
+  "$build/fuzz/${t}_fuzzer" "${args[@]}" "$out/corpus/$t" "${seeds[@]}" >"$out/$t.log" 2>&1
 }
 export -f run_target
-export seconds out
+export seconds out build
 
 mkdir -p "$out"
 echo "== Fuzzing ${#targets[@]} targets for ${seconds} s each, $jobs at a time"
