@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <optional>
+
 #include "core/monitor_core.h"
 #include "corvane/svcform.h"
 #include "look/artwork.h"
