@@ -53,9 +53,10 @@ void ServiceMenu::Refresh() {
     queryAgain_ = true;
     return;
   }
+  // The answer is posted to the window the menu belongs to, whose events run it.
   const bool begun = query_.Begin(QueryServiceMenu, [this] {
     QMetaObject::invokeMethod(
-        this, [this] { Arrived(); }, Qt::QueuedConnection);
+        parent(), [this] { Arrived(); }, Qt::QueuedConnection);
   });
   if (!begun) {
     // No thread to be had: asked here, as a last resort.

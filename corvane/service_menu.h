@@ -15,6 +15,7 @@ class QMenu;
 class ServiceMenu : public QObject {
   Q_OBJECT
  public:
+  // The parent is the window: the state's answer arrives among its events.
   explicit ServiceMenu(QObject* parent) : QObject(parent) {}
   // No worker may post to the menu once it is gone.
   ~ServiceMenu() override;
