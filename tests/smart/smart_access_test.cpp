@@ -50,7 +50,7 @@ TEST_F(DirectRoute, DisksAtDriveNumbersZeroAndTwoRefreshThroughTheirOwnHandles) 
     {"drive": 2, "model": "DISK-TWO", "serial": "SN2", "firmware": "FW2", "temperature": [41, 47]}
   ])");
   ASSERT_TRUE(InitSmart(install_.path()));
-  EXPECT_EQ(SmartRoute, SmartRouteKind::kDirect);
+  EXPECT_EQ(SmartRoute(), SmartRouteKind::kDirect);
   EXPECT_FALSE(DriveHandleOpen(0)) << "the probe's handle is closed again";
 
   ASSERT_TRUE(ScanDisks());
@@ -175,7 +175,7 @@ TEST_F(SmartTest, NoPhysicalDriveZeroForAReasonOtherThanAccessDenied) {
   // Drive 0 does not exist: no direct route, and no service is asked.
   UseBoard("nt", R"([{"drive": 1, "temperature": 40}])");
   EXPECT_FALSE(InitSmart(install_.path()));
-  EXPECT_EQ(SmartRoute, SmartRouteKind::kNone);
+  EXPECT_EQ(SmartRoute(), SmartRouteKind::kNone);
   EXPECT_FALSE(ServiceHandleKept());
   EXPECT_EQ(devices_->opens, std::vector<std::string>{"\\\\.\\PhysicalDrive0"});
   EXPECT_EQ(LogLines(), Lines{"No direct access to disk"});
@@ -203,7 +203,7 @@ TEST_F(DriverRoute, TheDriverFileIsCopiedAndOnlyTheFirstOfTwoDisksIsFound) {
   ])");
   Ship();
   ASSERT_TRUE(InitSmart(install_.path()));
-  EXPECT_EQ(SmartRoute, SmartRouteKind::kDriver);
+  EXPECT_EQ(SmartRoute(), SmartRouteKind::kDriver);
   EXPECT_TRUE(DriverHandleOpen());
   EXPECT_EQ(ReadFileText(Installed()), "VXD");
 
@@ -234,7 +234,7 @@ TEST_F(DriverRoute, TheFirstDiskThatIdentifiesItselfIsTakenWithOrWithoutATempera
   ])");
   Ship();
   ASSERT_TRUE(InitSmart(install_.path()));
-  ASSERT_EQ(SmartRoute, SmartRouteKind::kDriver);
+  ASSERT_EQ(SmartRoute(), SmartRouteKind::kDriver);
   ASSERT_TRUE(ScanDisks());
   EXPECT_EQ(DiskList.DiskCount, 1);
   EXPECT_EQ(DiskList.DriveNumber[0], 0);
@@ -255,7 +255,7 @@ TEST_F(DriverRoute, ADriverInPlaceOpensWithoutACopy) {
 TEST_F(DriverRoute, AMissingDriverFileGivesTheCopyError) {
   UseBoard("9x", R"([{"drive": 0, "temperature": 30}])");
   EXPECT_FALSE(InitSmart(install_.path()));
-  EXPECT_EQ(SmartRoute, SmartRouteKind::kNone);
+  EXPECT_EQ(SmartRoute(), SmartRouteKind::kNone);
   const std::string expected = "Corvane|Copy Error!\n\rSource : " + install_.path() +
                                "\\drv\\smartvsd.vxd\n\rDest : " + platform::SystemDirectory() +
                                "\\iosubsys\\smartvsd.vxd|2";

@@ -75,7 +75,6 @@ void SmartTest::SetUp() {
   SetDefaults();
   DiskList = {};
   CloseSmart();
-  SmartRoute = SmartRouteKind::kNone;
   messageBoxes_.clear();
   notices_ = 0;
   platform::SetMessageBoxPresenter(
