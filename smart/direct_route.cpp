@@ -1,5 +1,7 @@
 #include "smart/direct_route.h"
 
+#include <utility>
+
 bool DirectRoute::Usable() {
   platform::DeviceHandle first;
   if (!first.Open(platform::PhysicalDriveName(0))) return false;

@@ -28,7 +28,8 @@ SmartStartStep DiskAccess::BeginStart(const std::string& installDir, std::functi
   // A start still out belongs to the run this one replaces.
   Close();
   RouteChoice choice = ChooseRouteUntilService(installDir);
-  if (!choice.askService) return Take(std::move(choice.route)) ? SmartStartStep::kRoute : SmartStartStep::kNoRoute;
+  if (!choice.askService)
+    return Take(std::move(choice.route)) ? SmartStartStep::kRoute : SmartStartStep::kNoRoute;
   std::function<ServiceStartReply()> exchange = ServiceStartExchange(std::move(choice.service));
   if (start_.Begin(exchange, std::move(arrived))) return SmartStartStep::kAsking;
   // No thread to be had: the service is asked here, as Init would.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "smart/disk_route.h"
+#include "smart/disklist.h"
 #include "smart/kernel_disks.h"
 
 // The kernel route: no disk can be opened and the service cannot be used, so
@@ -24,6 +25,6 @@ class KernelDiskRoute final : public DiskRoute {
   void Close() override;
 
  private:
-  std::vector<KernelDisk> disks_;                 // in drive order
-  std::array<std::string, kMaxDisks> files_;      // the temperature files, by position
+  std::vector<KernelDisk> disks_;             // in drive order
+  std::array<std::string, kMaxDisks> files_;  // the temperature files, by position
 };

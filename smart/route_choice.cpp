@@ -56,7 +56,8 @@ RouteChoice ChooseRouteUntilService(const std::string& installDir) {
   return OpenService();
 }
 
-std::unique_ptr<DiskRoute> ChooseByServiceStatus(platform::ServiceHandle service, const ServiceStatusReply& status,
+std::unique_ptr<DiskRoute> ChooseByServiceStatus(platform::ServiceHandle service,
+                                                 const ServiceStatusReply& status,
                                                  std::optional<ServiceScanReply> scan) {
   if (!status.answered) {
     LogWrite("Error QueryServiceStatus");

@@ -15,13 +15,14 @@
 
 // The choice up to the service's status query.
 struct RouteChoice {
-  bool askService = false;             // the service was opened and is to be asked
-  platform::ServiceHandle service;     // when askService
-  std::unique_ptr<DiskRoute> route;    // otherwise: the route chosen, null for none
+  bool askService = false;           // the service was opened and is to be asked
+  platform::ServiceHandle service;   // when askService
+  std::unique_ptr<DiskRoute> route;  // otherwise: the route chosen, null for none
 };
 RouteChoice ChooseRouteUntilService(const std::string& installDir);
 
 // The rest of the choice by the service's status: the service's route while it
 // runs (taking the scan its start asked, if any), else the kernel's.
-std::unique_ptr<DiskRoute> ChooseByServiceStatus(platform::ServiceHandle service, const ServiceStatusReply& status,
+std::unique_ptr<DiskRoute> ChooseByServiceStatus(platform::ServiceHandle service,
+                                                 const ServiceStatusReply& status,
                                                  std::optional<ServiceScanReply> scan);
