@@ -22,15 +22,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr std::uint32_t kRcv = 0x0007C088;
 constexpr std::uint8_t kReadDataFeature = 0xD0;
 
 // The READ DATA requests the devices saw, as (device, drive number byte).
 std::vector<std::pair<std::string, int>> ReadDataRequests(const DeviceRecord& record) {
   std::vector<std::pair<std::string, int>> out;
   for (const SeenRequest& r : record.requests) {
-    if (r.code == kRcv && r.command == 0xB0 && r.features == kReadDataFeature)
-      out.emplace_back(r.device, r.drive);
+    if (r.command == 0xB0 && r.features == kReadDataFeature) out.emplace_back(r.device, r.drive);
   }
   return out;
 }
@@ -64,12 +62,10 @@ TEST_F(DirectRoute, DisksAtDriveNumbersZeroAndTwoRefreshThroughTheirOwnHandles) 
   EXPECT_EQ(DiskList.DiskSerial[1].Text(), "SN2");
   EXPECT_EQ(DiskList.DiskFirmware[0].Text(), "FW0");
   for (std::size_t n = 0; n < 8; ++n) EXPECT_EQ(DriveHandleOpen(n), n == 0 || n == 2) << n;
-  // All eight drive numbers were tried; the monitor's request lengths.
+  // All eight drive numbers were tried; ENABLE moves no data, the others one block.
   EXPECT_EQ(devices_->opens.size(), 1u + 8u);
   for (const SeenRequest& r : devices_->requests) {
-    if (r.code == platform::kDiskQueryBus) continue;
-    EXPECT_EQ(r.inLength, 32u);
-    EXPECT_EQ(r.outLength, r.code == kRcv ? 528u : 16u);
+    EXPECT_EQ(r.dataLength, r.features == 0xD8 ? 0u : 512u);
   }
 
   devices_->opens.clear();
