@@ -26,6 +26,7 @@
 #include "settings/settingsfile.h"
 #include "smart/service_notice.h"
 #include "smart/smart_access.h"
+#include "smartcmd/service_codes.h"
 #include "smartcmd/sysdata.h"
 #include "tests/smart/mixed_disks.h"
 #include "tests/smart/smart_fixture.h"
