@@ -453,7 +453,7 @@ void TMainForm::Timer3Timer() {
 }
 
 void TMainForm::RenewDisks() {
-  if (DiskList.DiskCount > 0 && SmartRoute == SmartRouteKind::kService) {
+  if (DiskList.DiskCount > 0 && SmartRoute() == SmartRouteKind::kService) {
     // The service may take a second or more: the window goes on meanwhile and
     // shows the rows when the reply is in. A tick while one is out skips.
     if (!ServiceRefreshInFlight()) {

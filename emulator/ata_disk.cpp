@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/ata_passthrough.h"
 #include "platform/device.h"
-#include "smartcmd/sendcmd.h"
 
 namespace emulator {
 
 namespace {
 
-constexpr std::size_t kPageSize = kSmartDataSize;
+constexpr std::size_t kPageSize = platform::kAtaBlockSize;
 
 // ATA text: blank-padded, the first character of each pair in the high byte.
 void PutAtaText(std::array<std::uint8_t, kPageSize>& page, std::size_t offset, std::size_t length,
@@ -55,12 +55,12 @@ std::int8_t EmulatedDisk::TemperatureAt(std::size_t reads) const {
   return config_.temperatures[std::min(reads, config_.temperatures.size() - 1)];
 }
 
-platform::WinError AnswerBusQuery(platform::DiskBus bus, std::span<std::uint8_t> out,
-                                  std::uint32_t& returned) {
-  if (out.empty()) return platform::kErrorInsufficientBuffer;
-  out[0] = static_cast<std::uint8_t>(bus);
-  returned = 1;
-  return platform::kErrorSuccess;
+platform::WinError EmulatedDisk::Ata(const platform::AtaCommand&, platform::AtaReturned&) {
+  return platform::kErrorInvalidParameter;
+}
+
+platform::WinError EmulatedDisk::NvmeAdmin(const platform::NvmeAdminCommand&, platform::NvmeCompletion&) {
+  return platform::kErrorInvalidParameter;
 }
 
 AtaDisk::AtaDisk(DiskConfig config) : EmulatedDisk(std::move(config)) {}
@@ -95,34 +95,27 @@ std::array<std::uint8_t, 512> AtaDisk::SmartDataPage() const {
   return page;
 }
 
-platform::WinError AtaDisk::IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
-                                      std::span<std::uint8_t> out, std::uint32_t& returned) {
+platform::WinError AtaDisk::Ata(const platform::AtaCommand& command, platform::AtaReturned& returned) {
   if (!Present()) return platform::kErrorNotReady;
-  // The driver knows the bus: the question never reaches the disk.
-  if (code == platform::kDiskQueryBus) return AnswerBusQuery(platform::DiskBus::kAta, out, returned);
   Take();
-  const std::optional<SmartOp> op = DecodeSmartRequest(code, in);
-  if (!op) return platform::kErrorInvalidParameter;
+  const std::optional<platform::AtaTaskFile> registers = platform::AtaPassingRegisters(command);
+  if (!registers) return platform::kErrorInvalidParameter;
 
   std::optional<std::array<std::uint8_t, kPageSize>> page;
-  switch (*op) {
-    case SmartOp::kEnable:
-      if (!config_.smart) return platform::kErrorIoDevice;
-      break;
-    case SmartOp::kIdentify:
-      page = IdentifyPage();
-      break;
-    case SmartOp::kReadData:
-      if (!config_.smart) return platform::kErrorIoDevice;
-      page = SmartDataPage();
-      ++reads_;
-      break;
+  if (registers->command == platform::kAtaIdentifyDevice) {
+    page = IdentifyPage();
+  } else if (!config_.smart) {
+    return platform::kErrorIoDevice;
+  } else if (registers->features == platform::kSmartReadDataFeature) {
+    page = SmartDataPage();
+    ++reads_;
   }
 
-  const std::size_t answerSize = SmartAnswerSize(*op);
-  if (out.size() < answerSize) return platform::kErrorInsufficientBuffer;
-  WriteSmartAnswer(out, 0, page ? std::span<const std::uint8_t>(*page) : std::span<const std::uint8_t>());
-  returned = static_cast<std::uint32_t>(answerSize);
+  if (page) {
+    if (command.data.size() < kPageSize) return platform::kErrorInsufficientBuffer;
+    std::copy(page->begin(), page->end(), command.data.begin());
+  }
+  returned = platform::AtaReturned{};
   return platform::kErrorSuccess;
 }
 

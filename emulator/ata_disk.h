@@ -10,7 +10,7 @@
 #include "platform/device.h"
 #include "platform/winerror.h"
 
-// One emulated ATA disk as the disk driver's SMART requests see it.
+// One emulated ATA disk as the ATA commands of the SMART code see it.
 namespace emulator {
 
 struct DiskConfig {
@@ -45,9 +45,12 @@ class EmulatedDisk {
   const DiskConfig& config() const { return config_; }
   bool Present() const { return !config_.vanishAfter || commands_ < *config_.vanishAfter; }
 
-  // Serves one request: the bus query, and the requests of the disk's command set.
-  virtual platform::WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
-                                       std::span<std::uint8_t> out, std::uint32_t& returned) = 0;
+  // The command set the disk speaks; the driver knows it without asking the disk.
+  platform::DiskBus Bus() const { return config_.bus; }
+  // Serves one command of the disk's command set; one of the other set is refused.
+  virtual platform::WinError Ata(const platform::AtaCommand& command, platform::AtaReturned& returned);
+  virtual platform::WinError NvmeAdmin(const platform::NvmeAdminCommand& command,
+                                       platform::NvmeCompletion& completion);
 
  protected:
   // Counts one request that reaches the disk.
@@ -59,17 +62,12 @@ class EmulatedDisk {
   std::uint32_t commands_ = 0;
 };
 
-// Answers the bus query: one byte.
-platform::WinError AnswerBusQuery(platform::DiskBus bus, std::span<std::uint8_t> out,
-                                  std::uint32_t& returned);
-
 class AtaDisk final : public EmulatedDisk {
  public:
   explicit AtaDisk(DiskConfig config);
 
-  // Serves one SMART request (the records of smartcmd/sendcmd.h).
-  platform::WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
-                               std::span<std::uint8_t> out, std::uint32_t& returned) override;
+  // Serves SMART ENABLE OPERATIONS, IDENTIFY DEVICE and SMART READ DATA.
+  platform::WinError Ata(const platform::AtaCommand& command, platform::AtaReturned& returned) override;
 
   // The pages the disk answers (the SMART data of its next reading).
   std::array<std::uint8_t, 512> IdentifyPage() const;

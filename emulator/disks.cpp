@@ -173,25 +173,28 @@ bool Text(ObjectReader& disk, std::string_view key, std::size_t max, std::string
 class DiskFile final : public platform::DeviceFile {
  public:
   explicit DiskFile(std::shared_ptr<EmulatedDisk> disk) : disk_(std::move(disk)) {}
-  platform::WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
-                               std::span<std::uint8_t> out, std::uint32_t& returned) override {
-    return disk_->IoControl(code, in, out, returned);
+  // A disk that is gone does not say.
+  platform::DiskBus Bus() const override { return disk_->Present() ? disk_->Bus() : platform::DiskBus::kAta; }
+  platform::WinError Ata(const platform::AtaCommand& command, platform::AtaReturned& returned) override {
+    return disk_->Ata(command, returned);
+  }
+  platform::WinError NvmeAdmin(const platform::NvmeAdminCommand& command,
+                               platform::NvmeCompletion& completion) override {
+    return disk_->NvmeAdmin(command, completion);
   }
 
  private:
   std::shared_ptr<EmulatedDisk> disk_;
 };
 
-// The 9x SMART driver: one device for all disks, chosen by bDriveNumber (byte 12).
+// The 9x SMART driver: one device for all disks, chosen by the command's drive.
 class SmartVsdFile final : public platform::DeviceFile {
  public:
   explicit SmartVsdFile(std::map<int, std::shared_ptr<EmulatedDisk>> disks) : disks_(std::move(disks)) {}
-  platform::WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
-                               std::span<std::uint8_t> out, std::uint32_t& returned) override {
-    if (in.size() < 13) return platform::kErrorInvalidParameter;
-    const auto it = disks_.find(in[12]);
+  platform::WinError Ata(const platform::AtaCommand& command, platform::AtaReturned& returned) override {
+    const auto it = disks_.find(command.drive);
     if (it == disks_.end() || !it->second->Present()) return platform::kErrorNotReady;
-    return it->second->IoControl(code, in, out, returned);
+    return it->second->Ata(command, returned);
   }
 
  private:

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/nvme_passthrough.h"
+
 namespace emulator {
 
 namespace {
+
+using platform::kNvmeHealthLogSize;
+using platform::kNvmeIdentifySize;
 
 constexpr std::size_t kPowerStates = 5;
 constexpr std::uint8_t kFirstSleepingState = 3;
@@ -55,39 +60,39 @@ std::array<std::uint8_t, kNvmeHealthLogSize> NvmeDisk::HealthLogPage() const {
   return page;
 }
 
-platform::WinError NvmeDisk::IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
-                                       std::span<std::uint8_t> out, std::uint32_t& returned) {
+platform::WinError NvmeDisk::NvmeAdmin(const platform::NvmeAdminCommand& command,
+                                       platform::NvmeCompletion& completion) {
   if (!Present()) return platform::kErrorNotReady;
-  // The driver knows the bus: the question never reaches the drive.
-  if (code == platform::kDiskQueryBus) return AnswerBusQuery(platform::DiskBus::kNvme, out, returned);
   Take();
-  const std::optional<NvmeOp> op = DecodeNvmeRequest(code, in);
-  if (!op) return platform::kErrorInvalidParameter;
-  const std::size_t answerSize = NvmeAnswerSize(*op);
-  if (out.size() < answerSize) return platform::kErrorInsufficientBuffer;
+  if (!platform::NvmeCommandPasses(command)) return platform::kErrorInvalidParameter;
 
-  switch (*op) {
-    case NvmeOp::kIdentifyController:
-      WriteNvmeAnswer(out, 0, ControllerPage());
+  std::uint32_t result = 0;
+  switch (command.opcode) {
+    case platform::kNvmeAdminIdentify: {
+      const auto page = ControllerPage();
+      std::copy(page.begin(), page.end(), command.data.begin());
       break;
-    case NvmeOp::kGetPowerState: {
+    }
+    case platform::kNvmeAdminGetFeatures: {
       const auto& states = config_.powerStates;
       powerState_ = states.empty() ? 0 : states[std::min(powerQueries_, states.size() - 1)];
       ++powerQueries_;
-      WriteNvmeAnswer(out, powerState_, {});
+      result = powerState_;
       break;
     }
-    case NvmeOp::kReadHealthLog:
+    default: {  // the SMART / Health log
       if (!config_.smart) return platform::kErrorIoDevice;
       if (Sleeping(ControllerPage(), powerState_)) {
         ++wakes_;
         powerState_ = 0;
       }
-      WriteNvmeAnswer(out, 0, HealthLogPage());
+      const auto page = HealthLogPage();
+      std::copy(page.begin(), page.end(), command.data.begin());
       ++reads_;
       break;
+    }
   }
-  returned = static_cast<std::uint32_t>(answerSize);
+  completion = platform::NvmeCompletion{result, command.data.size()};
   return platform::kErrorSuccess;
 }
 

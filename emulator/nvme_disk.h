@@ -5,7 +5,7 @@
 #include <span>
 
 #include "emulator/ata_disk.h"
-#include "smartcmd/nvme_admin.h"
+#include "platform/disk_command.h"
 
 // One emulated NVMe drive as the admin pass-through sees it: IDENTIFY
 // CONTROLLER, the current power state and the SMART / Health log. Its power
@@ -18,11 +18,11 @@ class NvmeDisk final : public EmulatedDisk {
  public:
   explicit NvmeDisk(DiskConfig config);
 
-  platform::WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
-                               std::span<std::uint8_t> out, std::uint32_t& returned) override;
+  platform::WinError NvmeAdmin(const platform::NvmeAdminCommand& command,
+                               platform::NvmeCompletion& completion) override;
 
-  std::array<std::uint8_t, kNvmeIdentifySize> ControllerPage() const;
-  std::array<std::uint8_t, kNvmeHealthLogSize> HealthLogPage() const;  // of the next reading
+  std::array<std::uint8_t, platform::kNvmeIdentifySize> ControllerPage() const;
+  std::array<std::uint8_t, platform::kNvmeHealthLogSize> HealthLogPage() const;  // of the next reading
   std::uint32_t wakes() const { return wakes_; }
 
  private:

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "smartcmd/sendcmd.h"
-
 namespace platform {
 
 namespace {
@@ -64,21 +62,29 @@ std::optional<AtaReturned> ParseAtaSense(std::span<const std::uint8_t> sense) {
   return std::nullopt;
 }
 
-WinError ServeSmartRequest(AtaTransport& transport, std::uint32_t code, std::span<const std::uint8_t> in,
-                           std::span<std::uint8_t> out, std::uint32_t& returned) {
-  const std::optional<SmartOp> op = DecodeSmartRequest(code, in);
-  if (!op) return kErrorInvalidParameter;  // nothing else reaches the disk
-  // The command's own registers, as the interface's record gives them.
-  const IDEREGS command = MakeSmartRequest(*op, 0).irDriveRegs;
-  const AtaTaskFile tf{.features = command.bFeaturesReg,
-                       .count = command.bSectorCountReg,
-                       .lbaLow = command.bSectorNumberReg,
-                       .lbaMid = command.bCylLowReg,
-                       .lbaHigh = command.bCylHighReg,
-                       .command = command.bCommandReg};
-  const bool wantsData = *op != SmartOp::kEnable;
-  const std::size_t answerSize = SmartAnswerSize(*op);
-  if (out.size() < answerSize) return kErrorInsufficientBuffer;
+std::optional<AtaTaskFile> AtaPassingRegisters(const AtaCommand& command) {
+  const AtaTaskFile& r = command.registers;
+  const bool dataIn = command.direction == AtaDirection::kIn;
+  if (r.command == kAtaIdentifyDevice && dataIn) {
+    return AtaTaskFile{.count = 1, .lbaLow = 1, .command = kAtaIdentifyDevice};
+  }
+  if (r.command != kAtaSmart || r.lbaMid != kSmartLbaMid || r.lbaHigh != kSmartLbaHigh) return std::nullopt;
+  const bool enable = r.features == kSmartEnableFeature && !dataIn;
+  const bool readData = r.features == kSmartReadDataFeature && dataIn;
+  if (!enable && !readData) return std::nullopt;
+  return AtaTaskFile{.features = r.features,
+                     .count = 1,
+                     .lbaLow = 1,
+                     .lbaMid = kSmartLbaMid,
+                     .lbaHigh = kSmartLbaHigh,
+                     .command = kAtaSmart};
+}
+
+WinError ServeAtaCommand(AtaTransport& transport, const AtaCommand& command, AtaReturned& returned) {
+  const std::optional<AtaTaskFile> tf = AtaPassingRegisters(command);
+  if (!tf) return kErrorInvalidParameter;  // nothing else reaches the disk
+  const bool wantsData = command.direction == AtaDirection::kIn;
+  if (wantsData && command.data.size() < kAtaBlockSize) return kErrorInsufficientBuffer;
 
   {
     // Every command asks first: a disk in standby is never woken, by a scan either.
@@ -89,14 +95,13 @@ WinError ServeSmartRequest(AtaTransport& transport, std::uint32_t code, std::spa
     if (IsStandbyPowerMode(mode.count)) return kErrorNotReady;
   }
 
-  std::array<std::uint8_t, kSmartDataSize> data{};
-  const std::span<std::uint8_t> page = wantsData ? std::span<std::uint8_t>(data) : std::span<std::uint8_t>();
+  const std::span<std::uint8_t> page =
+      wantsData ? command.data.first(kAtaBlockSize) : std::span<std::uint8_t>();
   AtaReturned regs;
   const auto cdb =
-      MakeAtaPassThrough16(tf, wantsData ? AtaProtocol::kPioDataIn : AtaProtocol::kNonData, false);
+      MakeAtaPassThrough16(*tf, wantsData ? AtaProtocol::kPioDataIn : AtaProtocol::kNonData, false);
   if (const WinError err = transport.Send(cdb, page, regs); err != kErrorSuccess) return err;
-  WriteSmartAnswer(out, regs.error, page);
-  returned = static_cast<std::uint32_t>(answerSize);
+  returned = regs;
   return kErrorSuccess;
 }
 

@@ -7,32 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk_command.h"
 #include "platform/winerror.h"
 
 // The pieces of an ATA PASS-THROUGH (16) request that do not touch a device:
-// the command block, the registers returned in the sense data, and the choice of
-// the block device that stands for a drive number. The real disk backend sends
-// them through SG_IO.
+// the command block, the registers returned in the sense data, which commands
+// may pass, and the choice of the block device that stands for a drive number.
+// The real disk backend sends them through SG_IO.
 namespace platform {
-
-struct AtaTaskFile {
-  std::uint8_t features = 0;
-  std::uint8_t count = 0;
-  std::uint8_t lbaLow = 0;
-  std::uint8_t lbaMid = 0;
-  std::uint8_t lbaHigh = 0;
-  std::uint8_t device = 0;
-  std::uint8_t command = 0;
-};
-
-// ATA commands and SMART subcommands the backend sends.
-inline constexpr std::uint8_t kAtaIdentifyDevice = 0xEC;
-inline constexpr std::uint8_t kAtaSmart = 0xB0;
-inline constexpr std::uint8_t kAtaCheckPowerMode = 0xE5;
-inline constexpr std::uint8_t kSmartReadDataFeature = 0xD0;
-inline constexpr std::uint8_t kSmartEnableFeature = 0xD8;
-inline constexpr std::uint8_t kSmartLbaMid = 0x4F;
-inline constexpr std::uint8_t kSmartLbaHigh = 0xC2;
 
 enum class AtaProtocol : std::uint8_t {
   kNonData = 3,
@@ -44,13 +26,6 @@ enum class AtaProtocol : std::uint8_t {
 // device to return its registers in the sense data.
 std::array<std::uint8_t, 16> MakeAtaPassThrough16(const AtaTaskFile& tf, AtaProtocol protocol,
                                                   bool checkCondition);
-
-// Registers the device returned.
-struct AtaReturned {
-  std::uint8_t error = 0;
-  std::uint8_t status = 0;
-  std::uint8_t count = 0;
-};
 
 // The ATA registers in sense data: the ATA Status Return descriptor of
 // descriptor-format sense, or the information field of fixed-format sense.
@@ -67,13 +42,16 @@ class AtaTransport {
                         AtaReturned& regs) = 0;
 };
 
-// Serves one request of the disk driver's SMART interface (the records of
-// smartcmd/sendcmd.h) with ATA commands over the transport. Only SMART ENABLE
-// OPERATIONS, IDENTIFY DEVICE and SMART READ DATA pass. Before each of them
-// the power mode is checked: a disk in standby is not woken, the request fails
-// with kErrorNotReady instead.
-WinError ServeSmartRequest(AtaTransport& transport, std::uint32_t code, std::span<const std::uint8_t> in,
-                           std::span<std::uint8_t> out, std::uint32_t& returned);
+// Sends one ATA command over the transport, as the machine's own disks take
+// them. Only SMART ENABLE OPERATIONS, IDENTIFY DEVICE and SMART READ DATA pass
+// (kErrorInvalidParameter for any other, before it reaches the disk), each
+// with its own registers; a data-in command needs a 512-byte buffer. Before
+// each the power mode is checked: a disk in standby is not woken, the command
+// fails with kErrorNotReady instead.
+WinError ServeAtaCommand(AtaTransport& transport, const AtaCommand& command, AtaReturned& returned);
+// The registers a command passes with, its own whatever else was set (sector
+// count and number 1, device 0); nothing for a command that may not pass.
+std::optional<AtaTaskFile> AtaPassingRegisters(const AtaCommand& command);
 
 // CHECK POWER MODE's count: true for the standby modes (spindle stopped or stopping).
 bool IsStandbyPowerMode(std::uint8_t count);

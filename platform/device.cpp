@@ -12,7 +12,22 @@ std::unique_ptr<DeviceBackend>& Installed() {
   return backend;
 }
 
+// The last error for a command that failed; true when it did not.
+bool Succeeded(WinError err) {
+  if (err == kErrorSuccess) return true;
+  SetLastError(err);
+  return false;
+}
+
 }  // namespace
+
+WinError DeviceFile::Ata(const AtaCommand&, AtaReturned&) {
+  return kErrorInvalidParameter;
+}
+
+WinError DeviceFile::NvmeAdmin(const NvmeAdminCommand&, NvmeCompletion&) {
+  return kErrorInvalidParameter;
+}
 
 DeviceBackend& Devices() {
   auto& backend = Installed();
@@ -58,19 +73,19 @@ bool DeviceHandle::Open(std::string_view name) {
   return true;
 }
 
-bool DeviceHandle::IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
-                             std::span<std::uint8_t> out, std::uint32_t* returned) {
-  if (!file_) {
-    SetLastError(kErrorInvalidHandle);
-    return false;
-  }
-  std::uint32_t count = 0;
-  const WinError err = file_->IoControl(code, in, out, count);
-  if (returned != nullptr) *returned = err == kErrorSuccess ? count : 0;
-  if (err != kErrorSuccess) {
-    SetLastError(err);
-    return false;
-  }
+bool DeviceHandle::Ata(const AtaCommand& command, AtaReturned& returned) {
+  if (!file_) return Succeeded(kErrorInvalidHandle);
+  AtaReturned regs;
+  if (!Succeeded(file_->Ata(command, regs))) return false;
+  returned = regs;
+  return true;
+}
+
+bool DeviceHandle::NvmeAdmin(const NvmeAdminCommand& command, NvmeCompletion& completion) {
+  if (!file_) return Succeeded(kErrorInvalidHandle);
+  NvmeCompletion done;
+  if (!Succeeded(file_->NvmeAdmin(command, done))) return false;
+  completion = done;
   return true;
 }
 

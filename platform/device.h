@@ -2,49 +2,33 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/disk_command.h"
 #include "platform/winerror.h"
 
 // Devices opened by their Windows names ("\\.\PhysicalDrive0", "\\.\SMARTVSD")
-// and spoken to with device I/O control requests. One backend serves every open
-// of the process: the real Linux disks by default, the emulated board's disks
-// when a board is loaded. The backend is chosen once at start.
+// and sent typed disk commands (platform/disk_command.h). One backend serves
+// every open of the process: the real Linux disks by default, the emulated
+// board's disks when a board is loaded. The backend is chosen once at start.
 namespace platform {
-
-// Request codes of the disk driver's SMART interface (the public Windows values).
-inline constexpr std::uint32_t kSmartGetVersion = 0x00074080;
-inline constexpr std::uint32_t kSmartSendDriveCommand = 0x0007C084;
-inline constexpr std::uint32_t kSmartRcvDriveData = 0x0007C088;
-
-// Requests of this system's own, beside the Windows interface: vendor function
-// codes 0x800 and 0x801 of the disk device type (buffered, read and write
-// access), which Windows leaves to others.
-//  - kDiskQueryBus: no input; the answer is one byte, a DiskBus. A device that
-//    does not answer it speaks ATA.
-//  - kNvmeAdminCommand: one NVMe admin command (smartcmd/nvme_admin.h).
-inline constexpr std::uint32_t kDiskQueryBus = 0x0007E000;
-inline constexpr std::uint32_t kNvmeAdminCommand = 0x0007E004;
-
-// The command set a disk speaks.
-enum class DiskBus : std::uint8_t {
-  kAta = 0,   // SMART through the three ATA commands
-  kNvme = 1,  // IDENTIFY CONTROLLER and the SMART / Health log through admin commands
-};
 
 inline constexpr std::string_view kPhysicalDrivePrefix = "\\\\.\\PhysicalDrive";
 inline constexpr std::string_view kSmartVsdName = "\\\\.\\SMARTVSD";
 
-// One open device.
+// One open device. A command of the other command set is refused
+// (kErrorInvalidParameter) before it reaches the disk.
 class DeviceFile {
  public:
   virtual ~DeviceFile() = default;
-  // Sends one request; on success returns kErrorSuccess and the number of answer
-  // bytes in returned. A backend never writes past out.
-  virtual WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
-                             std::span<std::uint8_t> out, std::uint32_t& returned) = 0;
+  // The command set the disk speaks; ATA when the device does not say.
+  virtual DiskBus Bus() const { return DiskBus::kAta; }
+  // Sends one ATA command; a data-in command fills its data. kErrorSuccess
+  // with the registers the device returned, else why it failed.
+  virtual WinError Ata(const AtaCommand& command, AtaReturned& returned);
+  // Sends one NVMe admin command. kErrorSuccess with its completion, else why it failed.
+  virtual WinError NvmeAdmin(const NvmeAdminCommand& command, NvmeCompletion& completion);
 };
 
 class DeviceBackend {
@@ -64,7 +48,7 @@ int PhysicalDriveNumber(std::string_view name);
 // "\\.\PhysicalDriveN" for a drive number.
 std::string PhysicalDriveName(unsigned drive);
 
-// A device handle as the program holds it: open, requests, close. Failures set
+// A device handle as the program holds it: open, commands, close. Failures set
 // the thread's last error (platform/last_error.h).
 class DeviceHandle {
  public:
@@ -73,8 +57,10 @@ class DeviceHandle {
   DeviceHandle& operator=(DeviceHandle&&) = default;
 
   bool Open(std::string_view name);
-  bool IoControl(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
-                 std::uint32_t* returned = nullptr);
+  // The command set of the open device; ATA when none is open.
+  DiskBus Bus() const { return file_ ? file_->Bus() : DiskBus::kAta; }
+  bool Ata(const AtaCommand& command, AtaReturned& returned);
+  bool NvmeAdmin(const NvmeAdminCommand& command, NvmeCompletion& completion);
   void Close() { file_.reset(); }
   bool IsOpen() const { return file_ != nullptr; }
 

@@ -25,13 +25,6 @@ constexpr int kScsiCheckCondition = 0x02;
 constexpr std::uint8_t kSenseKeyRecovered = 0x01;
 constexpr std::uint8_t kCdbCheckCondition = 0x20;  // byte 2 of the command block
 
-WinError AnswerBus(DiskBus bus, std::span<std::uint8_t> out, std::uint32_t& returned) {
-  if (out.empty()) return kErrorInsufficientBuffer;
-  out[0] = static_cast<std::uint8_t>(bus);
-  returned = 1;
-  return kErrorSuccess;
-}
-
 std::uint8_t SenseKey(std::span<const std::uint8_t> sense) {
   if (sense.size() < 3) return 0xFF;
   const std::uint8_t response = sense[0] & 0x7F;
@@ -47,10 +40,8 @@ class LinuxDisk final : public DeviceFile, private AtaTransport {
   LinuxDisk(const LinuxDisk&) = delete;
   LinuxDisk& operator=(const LinuxDisk&) = delete;
 
-  WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
-                     std::uint32_t& returned) override {
-    if (code == kDiskQueryBus) return AnswerBus(DiskBus::kAta, out, returned);
-    return ServeSmartRequest(*this, code, in, out, returned);
+  WinError Ata(const AtaCommand& command, AtaReturned& returned) override {
+    return ServeAtaCommand(*this, command, returned);
   }
 
  private:
@@ -101,22 +92,20 @@ class LinuxNvme final : public DeviceFile, private NvmeTransport {
   LinuxNvme(const LinuxNvme&) = delete;
   LinuxNvme& operator=(const LinuxNvme&) = delete;
 
-  WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
-                     std::uint32_t& returned) override {
-    if (code == kDiskQueryBus) return AnswerBus(DiskBus::kNvme, out, returned);
-    return ServeNvmeRequest(*this, code, in, out, returned);
+  DiskBus Bus() const override { return DiskBus::kNvme; }
+  WinError NvmeAdmin(const NvmeAdminCommand& command, NvmeCompletion& completion) override {
+    return ServeNvmeCommand(*this, command, completion);
   }
 
  private:
-  WinError Send(const NvmeAdminCommand& command, std::span<std::uint8_t> data,
-                std::uint32_t& result) override {
+  WinError Send(const NvmeAdminCommand& command, std::uint32_t& result) override {
     nvme_admin_cmd cmd{};
     cmd.opcode = command.opcode;
     cmd.nsid = command.nsid;
     cmd.cdw10 = command.cdw10;
     cmd.cdw11 = command.cdw11;
-    cmd.addr = reinterpret_cast<std::uintptr_t>(data.data());
-    cmd.data_len = static_cast<std::uint32_t>(data.size());
+    cmd.addr = reinterpret_cast<std::uintptr_t>(command.data.data());
+    cmd.data_len = static_cast<std::uint32_t>(command.data.size());
     cmd.timeout_ms = kTimeoutMs;
     const int status = ::ioctl(fd_, NVME_IOCTL_ADMIN_CMD, &cmd);
     if (status < 0) return WinErrorFromErrno(errno);

@@ -60,8 +60,8 @@ std::string ReportText() {
            Escaped(DiskText(DiskList.DiskFirmware[k].Text()));
     if (const std::optional<int> drive = DriveOf(k)) out += ", PhysicalDrive" + std::to_string(*drive);
     out += ", " + std::string(DiskBusName(DiskBusAt(k)));
-    if (SmartRoute != SmartRouteKind::kNone)
-      out += " through the " + std::string(SmartRouteName(SmartRoute)) + " route";
+    if (SmartRoute() != SmartRouteKind::kNone)
+      out += " through the " + std::string(SmartRouteName(SmartRoute())) + " route";
     out += "\n";
   }
   for (std::size_t slot : kRowOrder) {
@@ -129,7 +129,7 @@ json ReportJson() {
                          {"firmware", DiskText(DiskList.DiskFirmware[k].Text())},
                          {"drive", DriveOf(k) ? json(*DriveOf(k)) : json(nullptr)},
                          {"bus", DiskBusName(DiskBusAt(k))},
-                         {"route", SmartRouteName(SmartRoute)}});
+                         {"route", SmartRouteName(SmartRoute())}});
   }
   json disks = {{"count", DiskCountShown()}, {"positions", positions}};
   return {{"chips", chips}, {"disks", disks}, {"slots", slots}, {"fan_duty", duty}};

@@ -67,7 +67,7 @@ std::size_t DiskCountShown() {
 std::optional<int> DriveOf(std::size_t k) {
   constexpr std::size_t kCarried = kSysDataScanLength - kSysDataDriveNumberOffset;
   if (k >= DiskList.DriveCount || k >= kMaxDisks) return std::nullopt;
-  if (SmartRoute == SmartRouteKind::kService && k >= kCarried) return std::nullopt;
+  if (SmartRoute() == SmartRouteKind::kService && k >= kCarried) return std::nullopt;
   return DiskList.DriveNumber[k];
 }
 

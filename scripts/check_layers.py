@@ -14,23 +14,6 @@ import pathlib
 import re
 import sys
 
-# Includes against the order that are known and being removed elsewhere, as
-# (including file, included header). Each is listed on its own, so that no new
-# include between the same folders hides behind it.
-#
-# The disk seam still passes the SMART interface's Windows records
-# (SENDCMDINPARAMS, the NVMe admin records): the platform's disk backends
-# decode and write them with smartcmd/'s record library. The typed seam
-# (an ATA command, an NVMe admin command) removes these includes; the list goes
-# with them.
-KNOWN_EXCEPTIONS = {
-    ("platform/ata_passthrough.cpp", "smartcmd/sendcmd.h"),
-    ("platform/nvme_passthrough.cpp", "smartcmd/nvme_admin.h"),
-    # The emulated disks answer the same records on the other side of the seam.
-    ("emulator/ata_disk.cpp", "smartcmd/sendcmd.h"),
-    ("emulator/nvme_disk.h", "smartcmd/nvme_admin.h"),
-}
-
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 FOLDER = re.compile(r"`([A-Za-z0-9_.-]+)/[^`]*`")
@@ -66,7 +49,6 @@ def main() -> int:
         return 2
 
     faults = []
-    seen_exceptions = set()
     for folder, place in sorted(order.items(), key=lambda item: item[1]):
         base = root / folder
         if not base.is_dir():
@@ -84,16 +66,11 @@ def main() -> int:
                 target = header.split("/", 1)[0]
                 if "/" not in header or target not in order or order[target] <= place:
                     continue
-                if (relative, header) in KNOWN_EXCEPTIONS:
-                    seen_exceptions.add((relative, header))
-                    continue
                 faults.append(
                     f"{relative}:{number}: {folder}/ includes {header} of {target}/, "
                     f"which docs/homes.md puts above it"
                 )
 
-    for relative, header in sorted(KNOWN_EXCEPTIONS - seen_exceptions):
-        print(f"note: {relative} no longer includes {header}: its exception can go", file=sys.stderr)
     for fault in faults:
         print(fault, file=sys.stderr)
     if faults:

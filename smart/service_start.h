@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "smart/disk_access.h"
 
 // The start of the disk access without holding its caller on the service:
 // InitSmart runs at once, and when the disks are to come from the SMART
@@ -17,11 +18,6 @@
 //   // on the window's thread, once posted:
 //   if (const auto route = FinishSmartStart(); route && *route) ScanDisks();   // takes the scan's answer
 
-enum class SmartStartStep : std::uint8_t {
-  kNoRoute,  // InitSmart found no route: nothing is out
-  kRoute,    // InitSmart chose a route without the service: ScanDisks next, as usual
-  kAsking,   // the service is being asked on a worker; `arrived` runs there once it has answered
-};
 SmartStartStep BeginSmartStart(const std::string& installDir, std::function<void()> arrived);
 // A start was begun and is not finished or dropped yet.
 bool SmartStartInFlight();

@@ -27,26 +27,18 @@ std::optional<std::int32_t> ReadNvmeTemperature(platform::DeviceHandle& device, 
 }  // namespace
 
 platform::DiskBus QueryDiskBus(platform::DeviceHandle& device) {
-  std::array<std::uint8_t, 1> answer{};
-  std::uint32_t returned = 0;
-  if (!device.IoControl(platform::kDiskQueryBus, {}, answer, &returned) || returned != 1) {
-    return platform::DiskBus::kAta;
-  }
-  return answer[0] == static_cast<std::uint8_t>(platform::DiskBus::kNvme) ? platform::DiskBus::kNvme
-                                                                          : platform::DiskBus::kAta;
+  return device.Bus();
 }
 
 bool NvmeCommand(platform::DeviceHandle& device, NvmeOp op, DiskBuffers& buffers, std::uint32_t& result) {
-  SerializeNvmeRequest(MakeNvmeRequest(op), buffers.nvmeRequest);
-  const std::size_t size = NvmeAnswerSize(op);
-  std::uint32_t returned = 0;
-  if (!device.IoControl(platform::kNvmeAdminCommand, buffers.nvmeRequest,
-                        std::span<std::uint8_t>(buffers.nvmeAnswer.data(), size), &returned) ||
-      returned != size) {
-    return false;
+  const std::size_t size = NvmeDataSize(op);
+  const std::span<std::uint8_t> data(buffers.nvmeAnswer.data() + kNvmeAnswerHeaderSize, size);
+  platform::NvmeCompletion done;
+  if (!device.NvmeAdmin(MakeNvmeCommand(op, data), done) || done.transferred != size) return false;
+  result = done.result;
+  for (std::size_t i = 0; i < kNvmeAnswerHeaderSize; ++i) {
+    buffers.nvmeAnswer[i] = static_cast<std::uint8_t>(result >> (8 * i));
   }
-  result = static_cast<std::uint32_t>(buffers.nvmeAnswer[0] | buffers.nvmeAnswer[1] << 8 |
-                                      buffers.nvmeAnswer[2] << 16 | buffers.nvmeAnswer[3] << 24);
   return true;
 }
 

@@ -18,10 +18,9 @@
 //    first: a drive in a non-operational state is left asleep (reading its log
 //    may wake it), else the composite temperature of its SMART / Health log.
 
-// The buffers of one program: ATA's request and answer, NVMe's request and answer.
+// The buffers of one program: ATA's request and answer, NVMe's answer.
 struct DiskBuffers {
   SmartBuffers ata;
-  std::array<std::uint8_t, kNvmeRequestSize> nvmeRequest{};
   std::array<std::uint8_t, kNvmeAnswerMaxSize> nvmeAnswer{};
 };
 
@@ -42,7 +41,8 @@ struct DriveScan {
 platform::DiskBus QueryDiskBus(platform::DeviceHandle& device);
 
 // Sends one NVMe admin command; true when the device reports success and
-// answered in full. The data is then in the answer after its 4-byte header.
+// transferred its data in full. The result and the data are then in the
+// answer, the data after its 4-byte header.
 bool NvmeCommand(platform::DeviceHandle& device, NvmeOp op, DiskBuffers& buffers, std::uint32_t& result);
 
 // The scan of one drive: its bus, its texts when it identified itself, its

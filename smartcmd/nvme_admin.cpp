@@ -1,58 +1,40 @@
 #include "smartcmd/nvme_admin.h"
 
-#include "platform/byteorder.h"
-#include "platform/device.h"
-
 namespace {
 
-// NUMDL of GET LOG PAGE: the number of dwords less one, in bits 31:16 of cdw10.
-constexpr std::uint32_t kHealthLogCdw10 = ((kNvmeHealthLogSize / 4 - 1) << 16) | kNvmeLogHealth;
+// The fields of each command, its data length included.
+struct NvmeShape {
+  std::uint8_t opcode;
+  std::uint32_t nsid;
+  std::uint32_t cdw10;
+  std::size_t dataLength;
+};
 
-}  // namespace
-
-NvmeAdminRequest MakeNvmeRequest(NvmeOp op) {
+NvmeShape ShapeOf(NvmeOp op) {
   switch (op) {
     case NvmeOp::kIdentifyController:
-      return {kNvmeAdminIdentify, 0, kNvmeCnsController, 0, kNvmeIdentifySize};
+      return {platform::kNvmeAdminIdentify, 0, platform::kNvmeCnsController, kNvmeIdentifySize};
     case NvmeOp::kGetPowerState:
-      return {kNvmeAdminGetFeatures, 0, kNvmeFeaturePowerManagement, 0, 0};
+      return {platform::kNvmeAdminGetFeatures, 0, platform::kNvmeFeaturePowerManagement, 0};
     case NvmeOp::kReadHealthLog:
-      return {kNvmeAdminGetLogPage, kNvmeGlobalNamespace, kHealthLogCdw10, 0, kNvmeHealthLogSize};
+      return {platform::kNvmeAdminGetLogPage, platform::kNvmeGlobalNamespace, platform::kNvmeHealthLogCdw10,
+              kNvmeHealthLogSize};
   }
   return {};
 }
 
-void SerializeNvmeRequest(const NvmeAdminRequest& request, std::span<std::uint8_t, kNvmeRequestSize> out) {
-  ByteWriter w(out);
-  w.U8(request.opcode);
-  w.U8(0);   // flags
-  w.U16(0);  // reserved
-  w.U32(request.nsid);
-  w.U32(request.cdw10);
-  w.U32(request.cdw11);
-  w.U32(request.dataLength);
+}  // namespace
+
+platform::NvmeAdminCommand MakeNvmeCommand(NvmeOp op, std::span<std::uint8_t> data) {
+  const NvmeShape shape = ShapeOf(op);
+  return {.opcode = shape.opcode, .nsid = shape.nsid, .cdw10 = shape.cdw10, .cdw11 = 0, .data = data};
 }
 
-NvmeAdminRequest ParseNvmeRequest(std::span<const std::uint8_t> bytes) {
-  ByteReader rd(bytes);
-  NvmeAdminRequest request;
-  request.opcode = rd.U8();
-  rd.Skip(3);
-  request.nsid = rd.U32();
-  request.cdw10 = rd.U32();
-  request.cdw11 = rd.U32();
-  request.dataLength = rd.U32();
-  return request;
-}
-
-std::optional<NvmeOp> DecodeNvmeRequest(std::uint32_t code, std::span<const std::uint8_t> in) {
-  if (code != platform::kNvmeAdminCommand || in.size() < kNvmeRequestSize) return std::nullopt;
-  if (in[1] != 0 || in[2] != 0 || in[3] != 0) return std::nullopt;
-  const NvmeAdminRequest request = ParseNvmeRequest(in);
+std::optional<NvmeOp> NvmeOpOf(const platform::NvmeAdminCommand& command) {
   for (NvmeOp op : {NvmeOp::kIdentifyController, NvmeOp::kGetPowerState, NvmeOp::kReadHealthLog}) {
-    const NvmeAdminRequest want = MakeNvmeRequest(op);
-    if (request.opcode == want.opcode && request.nsid == want.nsid && request.cdw10 == want.cdw10 &&
-        request.cdw11 == want.cdw11 && request.dataLength == want.dataLength) {
+    const NvmeShape want = ShapeOf(op);
+    if (command.opcode == want.opcode && command.nsid == want.nsid && command.cdw10 == want.cdw10 &&
+        command.cdw11 == 0 && command.data.size() == want.dataLength) {
       return op;
     }
   }
@@ -60,15 +42,9 @@ std::optional<NvmeOp> DecodeNvmeRequest(std::uint32_t code, std::span<const std:
 }
 
 std::size_t NvmeDataSize(NvmeOp op) {
-  return MakeNvmeRequest(op).dataLength;
+  return ShapeOf(op).dataLength;
 }
 
 std::size_t NvmeAnswerSize(NvmeOp op) {
   return kNvmeAnswerHeaderSize + NvmeDataSize(op);
-}
-
-void WriteNvmeAnswer(std::span<std::uint8_t> out, std::uint32_t result, std::span<const std::uint8_t> data) {
-  ByteWriter w(out);
-  w.U32(result);
-  w.Bytes(data);
 }

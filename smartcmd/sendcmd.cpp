@@ -1,8 +1,7 @@
 #include "smartcmd/sendcmd.h"
 
-#include "platform/ata_passthrough.h"
 #include "platform/byteorder.h"
-#include "platform/device.h"
+#include "platform/disk_command.h"
 
 namespace {
 
@@ -25,11 +24,10 @@ using platform::kSmartLbaHigh;
 using platform::kSmartLbaMid;
 
 constexpr std::array<CommandRow, 3> kCommands = {{
-    {platform::kSmartSendDriveCommand, 0, platform::kSmartEnableFeature, 1, 1, kSmartLbaMid, kSmartLbaHigh,
+    {kSmartSendDriveCommand, 0, platform::kSmartEnableFeature, 1, 1, kSmartLbaMid, kSmartLbaHigh, kAtaSmart},
+    {kSmartRcvDriveData, kSmartDataSize, 0, 1, 1, 0, 0, kAtaIdentifyDevice},
+    {kSmartRcvDriveData, kSmartDataSize, platform::kSmartReadDataFeature, 1, 1, kSmartLbaMid, kSmartLbaHigh,
      kAtaSmart},
-    {platform::kSmartRcvDriveData, kSmartDataSize, 0, 1, 1, 0, 0, kAtaIdentifyDevice},
-    {platform::kSmartRcvDriveData, kSmartDataSize, platform::kSmartReadDataFeature, 1, 1, kSmartLbaMid,
-     kSmartLbaHigh, kAtaSmart},
 }};
 
 const CommandRow& Row(SmartOp op) {

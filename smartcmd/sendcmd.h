@@ -8,10 +8,16 @@
 
 // The disk driver's SMART interface as records, serialized field by field
 // little-endian: the request the programs send and the answer a disk gives,
-// with the layouts of the public Windows disk-driver interface. Both sides use
-// them: the programs build requests with MakeSmartRequest, and every backend
-// that stands for a disk (the machine's own, the emulated ones) reads them with
-// DecodeSmartRequest and answers with WriteSmartAnswer.
+// with the layouts of the public Windows disk-driver interface. The programs
+// build requests with MakeSmartRequest; SendSmartRecord (smartcmd/smart_command.h)
+// reads one with DecodeSmartRequest, sends the ATA command it carries to the
+// device (platform/disk_command.h) and answers with WriteSmartAnswer. Only
+// this folder knows the records: a device takes typed commands.
+
+// Request codes of the disk driver's SMART interface (the public Windows values).
+inline constexpr std::uint32_t kSmartGetVersion = 0x00074080;
+inline constexpr std::uint32_t kSmartSendDriveCommand = 0x0007C084;
+inline constexpr std::uint32_t kSmartRcvDriveData = 0x0007C088;
 
 // The three ATA commands that pass the interface.
 enum class SmartOp : std::uint8_t {

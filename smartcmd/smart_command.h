@@ -33,6 +33,15 @@ struct SmartBuffers {
 };
 
 // Fills the request for op and drive and sends it on the handle with the given
-// lengths; true when the device reports success (the last error tells why not).
+// lengths (SendSmartRecord); true when the device reports success (the last
+// error tells why not).
 bool SmartCommand(platform::DeviceHandle& device, SmartOp op, std::uint8_t drive, const SmartLengths& lengths,
                   SmartBuffers& buffers);
+
+// Serves one request record of the SMART interface with the device: the ATA
+// command it carries goes to the device, and its answer record is written to
+// out. A request that is none of the three commands (kErrorInvalidParameter)
+// or an out too short for its answer (kErrorInsufficientBuffer) never reaches
+// the device. True on success; the last error tells why not.
+bool SendSmartRecord(platform::DeviceHandle& device, std::uint32_t code, std::span<const std::uint8_t> in,
+                     std::span<std::uint8_t> out);

@@ -56,10 +56,15 @@ class CountingFile final : public platform::DeviceFile {
  public:
   CountingFile(std::unique_ptr<platform::DeviceFile> inner, std::uint64_t& count)
       : inner_(std::move(inner)), count_(count) {}
-  platform::WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
-                               std::span<std::uint8_t> out, std::uint32_t& returned) override {
+  platform::DiskBus Bus() const override { return inner_->Bus(); }
+  platform::WinError Ata(const platform::AtaCommand& command, platform::AtaReturned& returned) override {
     ++count_;
-    return inner_->IoControl(code, in, out, returned);
+    return inner_->Ata(command, returned);
+  }
+  platform::WinError NvmeAdmin(const platform::NvmeAdminCommand& command,
+                               platform::NvmeCompletion& completion) override {
+    ++count_;
+    return inner_->NvmeAdmin(command, completion);
   }
 
  private:

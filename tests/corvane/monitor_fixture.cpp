@@ -63,7 +63,6 @@ void MonitorTest::SetUp() {
   AlarmsArmed = NewAlarm = AlarmShown = false;
   DiskList = {};
   CloseSmart();
-  SmartRoute = SmartRouteKind::kNone;
   // No disk of the machine is touched: a board brings its own, else there are none.
   platform::SetDeviceBackend(emulator::MakeDiskBackend({}, false));
   platform::ClearEmulatedPlatformId();

@@ -86,83 +86,79 @@ class FakeDisk final : public AtaTransport {
   std::uint8_t powerMode_;
 };
 
-std::array<std::uint8_t, 33> SmartRequest(std::uint8_t features, std::uint8_t command) {
-  std::array<std::uint8_t, 33> in{};
-  in[4] = features;
-  in[7] = command == kAtaSmart ? 0x4F : 0;
-  in[8] = command == kAtaSmart ? 0xC2 : 0;
-  in[9] = 0xA0;
-  in[10] = command;
-  return in;
+// The typed command of one SMART subcommand or IDENTIFY, with its data buffer.
+AtaCommand Command(std::uint8_t features, std::uint8_t command, std::span<std::uint8_t> data) {
+  AtaCommand c;
+  c.registers = AtaTaskFile{.features = features,
+                            .count = 1,
+                            .lbaLow = 1,
+                            .lbaMid = static_cast<std::uint8_t>(command == kAtaSmart ? 0x4F : 0),
+                            .lbaHigh = static_cast<std::uint8_t>(command == kAtaSmart ? 0xC2 : 0),
+                            .device = 0xA0,
+                            .command = command};
+  c.direction = data.empty() ? AtaDirection::kNone : AtaDirection::kIn;
+  c.data = data;
+  return c;
 }
 
-TEST(AtaPassThrough, SmartRequestsBecomeAtaCommandsAndASleepingDiskIsNotWoken) {
-  std::array<std::uint8_t, 528> out{};
-  std::uint32_t returned = 0;
+TEST(AtaPassThrough, SmartCommandsBecomeCommandBlocksAndASleepingDiskIsNotWoken) {
+  std::array<std::uint8_t, 512> page{};
+  AtaReturned returned;
 
   FakeDisk awake(0xFF);
-  ASSERT_EQ(ServeSmartRequest(awake, kSmartRcvDriveData, SmartRequest(0xD0, 0xB0), out, returned),
-            kErrorSuccess);
+  ASSERT_EQ(ServeAtaCommand(awake, Command(0xD0, 0xB0, page), returned), kErrorSuccess);
   ASSERT_EQ(awake.sent.size(), 2u);
   EXPECT_EQ(awake.sent[0][14], kAtaCheckPowerMode);
   EXPECT_EQ(awake.sent[1][4], 0xD0);
+  EXPECT_EQ(awake.sent[1][13], 0) << "the device register is the transport's";
   EXPECT_EQ(awake.sent[1][14], kAtaSmart);
-  EXPECT_EQ(returned, 528u);
-  EXPECT_EQ(out[1], 0x02);  // cBufferSize 512
-  EXPECT_EQ(out[16 + 1], 1 ^ 0xB0);
-  EXPECT_EQ(out[16 + 511], (511 ^ 0xB0) & 0xFF);
+  EXPECT_EQ(page[1], 1 ^ 0xB0);
+  EXPECT_EQ(page[511], (511 ^ 0xB0) & 0xFF);
 
   for (std::uint8_t mode : {std::uint8_t{0x00}, std::uint8_t{0x40}}) {
     FakeDisk sleeping(mode);
-    EXPECT_EQ(ServeSmartRequest(sleeping, kSmartRcvDriveData, SmartRequest(0xD0, 0xB0), out, returned),
-              kErrorNotReady);
+    EXPECT_EQ(ServeAtaCommand(sleeping, Command(0xD0, 0xB0, page), returned), kErrorNotReady);
     ASSERT_EQ(sleeping.sent.size(), 1u) << "only the power mode was asked";
     // A scan's IDENTIFY and ENABLE do not wake it either.
-    EXPECT_EQ(ServeSmartRequest(sleeping, kSmartRcvDriveData, SmartRequest(0, 0xEC), out, returned),
-              kErrorNotReady);
-    EXPECT_EQ(ServeSmartRequest(sleeping, kSmartSendDriveCommand, SmartRequest(0xD8, 0xB0),
-                                std::span(out.data(), 16), returned),
-              kErrorNotReady);
+    EXPECT_EQ(ServeAtaCommand(sleeping, Command(0, 0xEC, page), returned), kErrorNotReady);
+    EXPECT_EQ(ServeAtaCommand(sleeping, Command(0xD8, 0xB0, {}), returned), kErrorNotReady);
     ASSERT_EQ(sleeping.sent.size(), 3u);
     for (const Cdb& cdb : sleeping.sent) EXPECT_EQ(cdb[14], kAtaCheckPowerMode);
   }
   FakeDisk awakeToo(0xFF);
-  EXPECT_EQ(ServeSmartRequest(awakeToo, kSmartSendDriveCommand, SmartRequest(0xD8, 0xB0),
-                              std::span(out.data(), 16), returned),
-            kErrorSuccess);
-  EXPECT_EQ(returned, 16u);
+  EXPECT_EQ(ServeAtaCommand(awakeToo, Command(0xD8, 0xB0, {}), returned), kErrorSuccess);
   ASSERT_EQ(awakeToo.sent.size(), 2u);
   EXPECT_EQ(awakeToo.sent[1][1], 0x06) << "ENABLE is a non-data command";
 }
 
 TEST(AtaPassThrough, OnlyTheThreeCommandsReachTheDisk) {
-  std::array<std::uint8_t, 528> out{};
-  std::uint32_t returned = 0;
+  std::array<std::uint8_t, 512> page{};
+  AtaReturned returned;
   FakeDisk disk(0xFF);
+  AtaCommand withoutData = Command(0x00, 0xEC, page);
+  withoutData.direction = AtaDirection::kNone;
+  AtaCommand wrongSignature = Command(0xD0, 0xB0, page);
+  wrongSignature.registers.lbaHigh = 0;
   struct Case {
-    std::uint32_t code;
-    std::array<std::uint8_t, 33> in;
-    std::size_t inLength, outLength;
+    const char* what;
+    AtaCommand command;
     WinError want;
   };
   const Case cases[] = {
-      {kSmartRcvDriveData, SmartRequest(0x00, 0x25), 33, 528, kErrorInvalidParameter},     // READ DMA EXT
-      {kSmartSendDriveCommand, SmartRequest(0xD9, 0xB0), 33, 16, kErrorInvalidParameter},  // SMART DISABLE
-      {kSmartSendDriveCommand, SmartRequest(0xD6, 0xB0), 33, 16, kErrorInvalidParameter},  // SMART WRITE LOG
-      {kSmartRcvDriveData, SmartRequest(0xD8, 0xB0), 33, 528, kErrorInvalidParameter},     // ENABLE as a read
-      {kSmartGetVersion, SmartRequest(0x00, 0xEC), 33, 528, kErrorInvalidParameter},
-      {kSmartRcvDriveData, SmartRequest(0x00, 0xEC), 31, 528, kErrorInvalidParameter},  // request cut short
-      {kSmartRcvDriveData, SmartRequest(0x00, 0xEC), 32, 527, kErrorInsufficientBuffer},
+      {"READ DMA EXT", Command(0x00, 0x25, page), kErrorInvalidParameter},
+      {"SMART DISABLE", Command(0xD9, 0xB0, {}), kErrorInvalidParameter},
+      {"SMART WRITE LOG", Command(0xD6, 0xB0, {}), kErrorInvalidParameter},
+      {"ENABLE as a read", Command(0xD8, 0xB0, page), kErrorInvalidParameter},
+      {"READ DATA without its data", Command(0xD0, 0xB0, {}), kErrorInvalidParameter},
+      {"IDENTIFY without its data", withoutData, kErrorInvalidParameter},
+      {"SMART without its signature", wrongSignature, kErrorInvalidParameter},
+      {"a buffer short of a block", Command(0x00, 0xEC, std::span(page.data(), 511)),
+       kErrorInsufficientBuffer},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ServeSmartRequest(disk, c.code, std::span(c.in.data(), c.inLength),
-                                std::span(out.data(), c.outLength), returned),
-              c.want);
-  }
+  for (const Case& c : cases) EXPECT_EQ(ServeAtaCommand(disk, c.command, returned), c.want) << c.what;
   EXPECT_TRUE(disk.sent.empty());
   disk.fail = true;
-  EXPECT_EQ(ServeSmartRequest(disk, kSmartRcvDriveData, SmartRequest(0, 0xEC), out, returned),
-            kErrorIoDevice);
+  EXPECT_EQ(ServeAtaCommand(disk, Command(0, 0xEC, page), returned), kErrorIoDevice);
 }
 
 TEST(AtaPassThrough, StandbyModesOfCheckPowerMode) {

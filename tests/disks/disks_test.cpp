@@ -130,14 +130,17 @@ TEST_F(EmulatedDisks, RefusingDisksAndDisksWithoutTemperature) {
   ASSERT_TRUE(Send(cold, SmartOp::kReadData, 1));
   EXPECT_EQ(FindTemperature(buffers_.Data()), std::nullopt);
 
-  // Requests other than the three, and answers too short for their data, are refused.
-  std::array<std::uint8_t, 33> request{};
-  request[10] = 0x25;  // READ DMA EXT
-  std::array<std::uint8_t, 528> answer{};
-  EXPECT_FALSE(cold.IoControl(platform::kSmartRcvDriveData, request, answer));
+  // Commands other than the three, and buffers too short for their data, are refused.
+  std::array<std::uint8_t, 512> page{};
+  platform::AtaReturned returned;
+  platform::AtaCommand readDma{
+      .registers = {.command = 0x25}, .direction = platform::AtaDirection::kIn, .data = page};
+  EXPECT_FALSE(cold.Ata(readDma, returned));
   EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter);
-  SerializeSendCmdIn(MakeSmartRequest(SmartOp::kIdentify, 1), request);
-  EXPECT_FALSE(cold.IoControl(platform::kSmartRcvDriveData, request, std::span(answer.data(), 16)));
+  platform::AtaCommand identify{.registers = {.command = platform::kAtaIdentifyDevice},
+                                .direction = platform::AtaDirection::kIn,
+                                .data = std::span(page.data(), 16)};
+  EXPECT_FALSE(cold.Ata(identify, returned));
   EXPECT_EQ(platform::GetLastError(), platform::kErrorInsufficientBuffer);
 }
 
@@ -175,17 +178,16 @@ TEST_F(EmulatedDisks, AnNvmeDriveAnswersTheAdminCommandsAndWakesWhenItsLogIsRead
   emulator::NvmeDisk drive(Parse(json::parse(R"([{"drive": 0, "bus": "nvme", "model": "FLASH-ONE",
       "serial": "NV1", "firmware": "NVFW1", "temperature": [40, 41, 42], "powerState": [0, 4, 2]}])"))[0]);
   DiskBuffers buffers;
-  std::uint32_t returned = 0;
+  platform::NvmeCompletion done;
   auto send = [&](NvmeOp op) {
-    std::array<std::uint8_t, kNvmeRequestSize> request{};
-    SerializeNvmeRequest(MakeNvmeRequest(op), request);
-    return drive.IoControl(platform::kNvmeAdminCommand, request, buffers.nvmeAnswer, returned);
+    return drive.NvmeAdmin(MakeNvmeCommand(op, std::span(buffers.nvmeAnswer.data() + 4, NvmeDataSize(op))),
+                           done);
   };
   const auto data = [&]<std::size_t N>() {
     return std::span<const std::uint8_t, N>(buffers.nvmeAnswer.data() + 4, N);
   };
   ASSERT_EQ(send(NvmeOp::kIdentifyController), platform::kErrorSuccess);
-  EXPECT_EQ(returned, 4100u);
+  EXPECT_EQ(done.transferred, 4096u);
   const NvmeControllerIdentity id = ReadControllerIdentity(data.operator()<4096>());
   EXPECT_EQ(id.texts.model, "FLASH-ONE");
   EXPECT_EQ(id.texts.serial, "NV1");
@@ -195,7 +197,7 @@ TEST_F(EmulatedDisks, AnNvmeDriveAnswersTheAdminCommandsAndWakesWhenItsLogIsRead
   const std::uint8_t expectedStates[] = {0, 4, 2, 2};
   for (std::uint8_t state : expectedStates) {
     ASSERT_EQ(send(NvmeOp::kGetPowerState), platform::kErrorSuccess);
-    EXPECT_EQ(buffers.nvmeAnswer[0], state);
+    EXPECT_EQ(done.result, state);
     if (state == 4) {
       EXPECT_EQ(drive.wakes(), 0u);
       ASSERT_EQ(send(NvmeOp::kReadHealthLog), platform::kErrorSuccess);
@@ -205,11 +207,12 @@ TEST_F(EmulatedDisks, AnNvmeDriveAnswersTheAdminCommandsAndWakesWhenItsLogIsRead
   ASSERT_EQ(send(NvmeOp::kReadHealthLog), platform::kErrorSuccess);
   EXPECT_EQ(ReadCompositeTemperature(data.operator()<512>()), 41);
 
-  std::array<std::uint8_t, 1> bus{};
-  ASSERT_EQ(drive.IoControl(platform::kDiskQueryBus, {}, bus, returned), platform::kErrorSuccess);
-  EXPECT_EQ(bus[0], static_cast<std::uint8_t>(platform::DiskBus::kNvme));
-  EXPECT_NE(drive.IoControl(platform::kSmartRcvDriveData, std::array<std::uint8_t, 33>{}, buffers.nvmeAnswer,
-                            returned),
+  EXPECT_EQ(drive.Bus(), platform::DiskBus::kNvme);
+  platform::AtaReturned regs;
+  EXPECT_NE(drive.Ata({.registers = {.command = platform::kAtaIdentifyDevice},
+                       .direction = platform::AtaDirection::kIn,
+                       .data = std::span(buffers.nvmeAnswer.data(), 512)},
+                      regs),
             platform::kErrorSuccess)
       << "an NVMe drive answers no ATA command";
 }

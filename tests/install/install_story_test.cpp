@@ -141,7 +141,7 @@ TEST_F(InstallStoryTest, DriverThenServiceThenDisksForAUserWithoutRights) {
     ASSERT_TRUE(user.Dropped());
     Start();
     ASSERT_TRUE(AwaitDisks());
-    EXPECT_EQ(SmartRoute, SmartRouteKind::kService);
+    EXPECT_EQ(SmartRoute(), SmartRouteKind::kService);
     ASSERT_EQ(DiskList.DiskCount, 2);
     EXPECT_TRUE(Main().ValueLabelOf(kSlotHd0)->isVisibleTo(&Main()));
     EXPECT_TRUE(Main().ValueLabelOf(kSlotHd0 + 1)->isVisibleTo(&Main()));

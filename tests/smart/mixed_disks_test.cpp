@@ -107,7 +107,7 @@ class KernelRoute : public SmartTest {
 TEST_F(KernelRoute, EveryDiskFromTheKernelWithoutTheNotice) {
   UseKernelBoard(kMixedDisks);
   ASSERT_TRUE(InitSmart(install_.path()));
-  EXPECT_EQ(SmartRoute, SmartRouteKind::kKernel);
+  EXPECT_EQ(SmartRoute(), SmartRouteKind::kKernel);
   EXPECT_EQ(notices_, 0);
   EXPECT_EQ(LogLines(),
             (Lines{"No direct access to disk", "Connect SCM OK", "No service detected. SVC name=(corvanesvc)",
@@ -140,7 +140,7 @@ TEST_F(KernelRoute, TheNoticeComesWhenSomeDiskHasNoRouteAtAll) {
   UseKernelBoard(R"([{"drive": 0, "temperature": 30}])");
   notices_ = 0;
   EXPECT_FALSE(InitSmart(install_.path()));
-  EXPECT_EQ(SmartRoute, SmartRouteKind::kNone);
+  EXPECT_EQ(SmartRoute(), SmartRouteKind::kNone);
   EXPECT_EQ(notices_, 1);
 }
 

@@ -26,7 +26,7 @@ class ServiceRefreshWindowTest : public LateServiceWindowTest {
   // The monitor's start-up by a user without rights; the rows show the scan.
   void StartAsUser() {
     LateServiceWindowTest::StartAsUser(true);
-    ASSERT_EQ(SmartRoute, SmartRouteKind::kService);
+    ASSERT_EQ(SmartRoute(), SmartRouteKind::kService);
     ASSERT_EQ(DiskList.DiskCount, 2);
     ASSERT_EQ(Row(0), Celsius("41 \xB0"
                               "C / 106 \xB0"

@@ -26,6 +26,7 @@
 #include "settings/settingsfile.h"
 #include "smart/service_notice.h"
 #include "smart/smart_access.h"
+#include "smartcmd/service_codes.h"
 #include "smartcmd/sysdata.h"
 #include "tests/smart/mixed_disks.h"
 #include "tests/smart/smart_fixture.h"
@@ -148,7 +149,7 @@ TEST_F(ServiceRoute, ScanAndRefreshThroughTheRunningService) {
   Param.Slots[kSlotHd0].Correction = 2.0f;
   const std::string failures = RunMonitor([](ChildChecks& c) {
     c.Expect(InitSmart(InstallDir), "InitSmart");
-    c.Expect(SmartRoute == SmartRouteKind::kService, "the service route");
+    c.Expect(SmartRoute() == SmartRouteKind::kService, "the service route");
     c.Expect(ServiceHandleKept(), "the service handle is kept");
     c.Expect(ScanDisks(), "ScanDisks");
     c.Expect(DiskList.DiskCount == 2 && DiskList.DriveCount == 2, "two disks");
@@ -326,7 +327,7 @@ TEST_F(MixedServiceRoute, TheServiceCarriesNvmeDrivesLikeAtaDisks) {
   Install();
   Start();
   const std::string failures = RunMonitor([](ChildChecks& c) {
-    c.Expect(InitSmart(InstallDir) && SmartRoute == SmartRouteKind::kService, "the service route");
+    c.Expect(InitSmart(InstallDir) && SmartRoute() == SmartRouteKind::kService, "the service route");
     c.Expect(ScanDisks(), "ScanDisks");
     c.Expect(DiskBusAt(2) == platform::DiskBus::kNvme && DiskBusAt(1) == platform::DiskBus::kAta,
              "the buses");
@@ -342,7 +343,7 @@ TEST_F(MixedServiceRoute, TheServiceCarriesNvmeDrivesLikeAtaDisks) {
 
 TEST_F(MixedServiceRoute, WithoutTheServiceTheKernelGivesEveryRow) {
   const std::string failures = RunMonitor([this](ChildChecks& c) {
-    c.Expect(InitSmart(InstallDir) && SmartRoute == SmartRouteKind::kKernel, "the kernel route");
+    c.Expect(InitSmart(InstallDir) && SmartRoute() == SmartRouteKind::kKernel, "the kernel route");
     c.Expect(notices_ == 0, "no notice: every disk has a route");
     c.Expect(ScanDisks(), "ScanDisks");
     c.Expect(RefreshDisks(), "RefreshDisks");

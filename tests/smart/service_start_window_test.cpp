@@ -52,7 +52,7 @@ TEST_F(ServiceStartWindowTest, TheWindowIsUpWhileTheServiceHoldsTheScanAndTheDis
 
   Put("release-scan", "go");
   ASSERT_TRUE(AwaitDisks());
-  EXPECT_EQ(SmartRoute, SmartRouteKind::kService);
+  EXPECT_EQ(SmartRoute(), SmartRouteKind::kService);
   ASSERT_EQ(DiskList.DiskCount, 2);
   EXPECT_TRUE(DiskRowShown(0));
   EXPECT_TRUE(DiskRowShown(1));

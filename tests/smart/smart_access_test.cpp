@@ -22,15 +22,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr std::uint32_t kRcv = 0x0007C088;
 constexpr std::uint8_t kReadDataFeature = 0xD0;
 
 // The READ DATA requests the devices saw, as (device, drive number byte).
 std::vector<std::pair<std::string, int>> ReadDataRequests(const DeviceRecord& record) {
   std::vector<std::pair<std::string, int>> out;
   for (const SeenRequest& r : record.requests) {
-    if (r.code == kRcv && r.command == 0xB0 && r.features == kReadDataFeature)
-      out.emplace_back(r.device, r.drive);
+    if (r.command == 0xB0 && r.features == kReadDataFeature) out.emplace_back(r.device, r.drive);
   }
   return out;
 }
@@ -50,7 +48,7 @@ TEST_F(DirectRoute, DisksAtDriveNumbersZeroAndTwoRefreshThroughTheirOwnHandles) 
     {"drive": 2, "model": "DISK-TWO", "serial": "SN2", "firmware": "FW2", "temperature": [41, 47]}
   ])");
   ASSERT_TRUE(InitSmart(install_.path()));
-  EXPECT_EQ(SmartRoute, SmartRouteKind::kDirect);
+  EXPECT_EQ(SmartRoute(), SmartRouteKind::kDirect);
   EXPECT_FALSE(DriveHandleOpen(0)) << "the probe's handle is closed again";
 
   ASSERT_TRUE(ScanDisks());
@@ -64,12 +62,10 @@ TEST_F(DirectRoute, DisksAtDriveNumbersZeroAndTwoRefreshThroughTheirOwnHandles) 
   EXPECT_EQ(DiskList.DiskSerial[1].Text(), "SN2");
   EXPECT_EQ(DiskList.DiskFirmware[0].Text(), "FW0");
   for (std::size_t n = 0; n < 8; ++n) EXPECT_EQ(DriveHandleOpen(n), n == 0 || n == 2) << n;
-  // All eight drive numbers were tried; the monitor's request lengths.
+  // All eight drive numbers were tried; ENABLE moves no data, the others one block.
   EXPECT_EQ(devices_->opens.size(), 1u + 8u);
   for (const SeenRequest& r : devices_->requests) {
-    if (r.code == platform::kDiskQueryBus) continue;
-    EXPECT_EQ(r.inLength, 32u);
-    EXPECT_EQ(r.outLength, r.code == kRcv ? 528u : 16u);
+    EXPECT_EQ(r.dataLength, r.features == 0xD8 ? 0u : 512u);
   }
 
   devices_->opens.clear();
@@ -175,7 +171,7 @@ TEST_F(SmartTest, NoPhysicalDriveZeroForAReasonOtherThanAccessDenied) {
   // Drive 0 does not exist: no direct route, and no service is asked.
   UseBoard("nt", R"([{"drive": 1, "temperature": 40}])");
   EXPECT_FALSE(InitSmart(install_.path()));
-  EXPECT_EQ(SmartRoute, SmartRouteKind::kNone);
+  EXPECT_EQ(SmartRoute(), SmartRouteKind::kNone);
   EXPECT_FALSE(ServiceHandleKept());
   EXPECT_EQ(devices_->opens, std::vector<std::string>{"\\\\.\\PhysicalDrive0"});
   EXPECT_EQ(LogLines(), Lines{"No direct access to disk"});
@@ -203,7 +199,7 @@ TEST_F(DriverRoute, TheDriverFileIsCopiedAndOnlyTheFirstOfTwoDisksIsFound) {
   ])");
   Ship();
   ASSERT_TRUE(InitSmart(install_.path()));
-  EXPECT_EQ(SmartRoute, SmartRouteKind::kDriver);
+  EXPECT_EQ(SmartRoute(), SmartRouteKind::kDriver);
   EXPECT_TRUE(DriverHandleOpen());
   EXPECT_EQ(ReadFileText(Installed()), "VXD");
 
@@ -234,7 +230,7 @@ TEST_F(DriverRoute, TheFirstDiskThatIdentifiesItselfIsTakenWithOrWithoutATempera
   ])");
   Ship();
   ASSERT_TRUE(InitSmart(install_.path()));
-  ASSERT_EQ(SmartRoute, SmartRouteKind::kDriver);
+  ASSERT_EQ(SmartRoute(), SmartRouteKind::kDriver);
   ASSERT_TRUE(ScanDisks());
   EXPECT_EQ(DiskList.DiskCount, 1);
   EXPECT_EQ(DiskList.DriveNumber[0], 0);
@@ -255,7 +251,7 @@ TEST_F(DriverRoute, ADriverInPlaceOpensWithoutACopy) {
 TEST_F(DriverRoute, AMissingDriverFileGivesTheCopyError) {
   UseBoard("9x", R"([{"drive": 0, "temperature": 30}])");
   EXPECT_FALSE(InitSmart(install_.path()));
-  EXPECT_EQ(SmartRoute, SmartRouteKind::kNone);
+  EXPECT_EQ(SmartRoute(), SmartRouteKind::kNone);
   const std::string expected = "Corvane|Copy Error!\n\rSource : " + install_.path() +
                                "\\drv\\smartvsd.vxd\n\rDest : " + platform::SystemDirectory() +
                                "\\iosubsys\\smartvsd.vxd|2";

@@ -27,16 +27,15 @@ class RecordingFile final : public platform::DeviceFile {
   RecordingFile(std::unique_ptr<platform::DeviceFile> inner, std::string name,
                 std::shared_ptr<DeviceRecord> record)
       : inner_(std::move(inner)), name_(std::move(name)), record_(std::move(record)) {}
-  platform::WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
-                               std::span<std::uint8_t> out, std::uint32_t& returned) override {
-    SeenRequest r{name_, code, 0, 0, 0, in.size(), out.size()};
-    if (in.size() > 12) {
-      r.features = in[4];
-      r.command = in[10];
-      r.drive = in[12];
-    }
-    record_->requests.push_back(r);
-    return inner_->IoControl(code, in, out, returned);
+  platform::DiskBus Bus() const override { return inner_->Bus(); }
+  platform::WinError Ata(const platform::AtaCommand& command, platform::AtaReturned& returned) override {
+    record_->requests.push_back({name_, command.registers.command, command.registers.features, command.drive,
+                                 command.direction == platform::AtaDirection::kIn ? command.data.size() : 0});
+    return inner_->Ata(command, returned);
+  }
+  platform::WinError NvmeAdmin(const platform::NvmeAdminCommand& command,
+                               platform::NvmeCompletion& completion) override {
+    return inner_->NvmeAdmin(command, completion);
   }
 
  private:
@@ -75,7 +74,6 @@ void SmartTest::SetUp() {
   SetDefaults();
   DiskList = {};
   CloseSmart();
-  SmartRoute = SmartRouteKind::kNone;
   messageBoxes_.clear();
   notices_ = 0;
   platform::SetMessageBoxPresenter(

@@ -10,17 +10,14 @@
 #include "platform/device.h"
 #include "tests/support/temp_root.h"
 
-// One SMART request as a device saw it: the name the handle was opened with,
-// the request code, the ATA command and features, the drive number byte and
-// the buffer lengths.
+// One ATA command as a device saw it: the name the handle was opened with,
+// the command and features registers, the drive and the data-in length.
 struct SeenRequest {
   std::string device;
-  std::uint32_t code = 0;
   std::uint8_t command = 0;
   std::uint8_t features = 0;
   std::uint8_t drive = 0;
-  std::size_t inLength = 0;
-  std::size_t outLength = 0;
+  std::size_t dataLength = 0;
 };
 
 struct DeviceRecord {

@@ -1,7 +1,8 @@
-// NVMe admin records, the two pages' parsers, and reading a disk through a
+// NVMe admin commands, the two pages' parsers, and reading a disk through a
 // device that misbehaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,45 +12,51 @@
 
 namespace {
 
-std::array<std::uint8_t, kNvmeRequestSize> Request(NvmeOp op) {
-  std::array<std::uint8_t, kNvmeRequestSize> bytes{};
-  SerializeNvmeRequest(MakeNvmeRequest(op), bytes);
-  return bytes;
-}
-
-TEST(NvmeAdmin, TheThreeCommandsByteForByteAndNothingElseDecodes) {
+TEST(NvmeAdmin, TheThreeCommandsFieldByFieldAndNothingElseIsOne) {
   // Identify CNS 01h; Get Features FID 02h; Get Log Page 02h, 128 dwords (NUMDL 127), all namespaces.
-  EXPECT_EQ(Request(NvmeOp::kIdentifyController),
-            (std::array<std::uint8_t, 20>{0x06, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0}));
-  EXPECT_EQ(Request(NvmeOp::kGetPowerState),
-            (std::array<std::uint8_t, 20>{0x0A, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(Request(NvmeOp::kReadHealthLog),
-            (std::array<std::uint8_t, 20>{0x02, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0,
-                                          0x7F, 0, 0, 0, 0,    0,    0,    2,    0, 0}));
-  for (NvmeOp op : {NvmeOp::kIdentifyController, NvmeOp::kGetPowerState, NvmeOp::kReadHealthLog}) {
-    EXPECT_EQ(DecodeNvmeRequest(platform::kNvmeAdminCommand, Request(op)), op);
-    EXPECT_EQ(DecodeNvmeRequest(platform::kSmartRcvDriveData, Request(op)), std::nullopt);
+  std::vector<std::uint8_t> data(kNvmeIdentifySize);
+  struct Case {
+    NvmeOp op;
+    std::uint8_t opcode;
+    std::uint32_t nsid, cdw10;
+    std::size_t dataLength;
+  };
+  for (const Case& c : {Case{NvmeOp::kIdentifyController, 0x06, 0, 0x01, 4096},
+                        Case{NvmeOp::kGetPowerState, 0x0A, 0, 0x02, 0},
+                        Case{NvmeOp::kReadHealthLog, 0x02, 0xFFFFFFFF, 0x007F0002, 512}}) {
+    const platform::NvmeAdminCommand command = MakeNvmeCommand(c.op, std::span(data.data(), c.dataLength));
+    EXPECT_EQ(command.opcode, c.opcode);
+    EXPECT_EQ(command.nsid, c.nsid);
+    EXPECT_EQ(command.cdw10, c.cdw10);
+    EXPECT_EQ(command.cdw11, 0u);
+    EXPECT_EQ(NvmeDataSize(c.op), c.dataLength);
+    EXPECT_EQ(NvmeOpOf(command), c.op);
   }
   EXPECT_EQ(NvmeAnswerSize(NvmeOp::kIdentifyController), 4100u);
   EXPECT_EQ(NvmeAnswerSize(NvmeOp::kGetPowerState), 4u);
   EXPECT_EQ(NvmeAnswerSize(NvmeOp::kReadHealthLog), 516u);
 
-  // Changed by one field, a request is none of the three: it never reaches a drive.
+  // Changed by one field, a command is none of the three.
+  const auto identify = MakeNvmeCommand(NvmeOp::kIdentifyController, std::span(data.data(), 4096));
+  const auto log = MakeNvmeCommand(NvmeOp::kReadHealthLog, std::span(data.data(), 512));
   struct Tamper {
     const char* what;
-    std::size_t at;
-    std::uint8_t value;
+    platform::NvmeAdminCommand command;
   };
-  for (const Tamper& t :
-       {Tamper{"format NVM opcode", 0, 0x80}, Tamper{"flags", 1, 1}, Tamper{"reserved", 3, 1},
-        Tamper{"another namespace", 4, 0x01}, Tamper{"identify namespace list", 8, 0x02},
-        Tamper{"a longer log", 10, 0xFF}, Tamper{"cdw11", 12, 1}, Tamper{"a larger buffer", 17, 0x20}}) {
-    auto bytes = Request(t.at == 10 || t.at == 4 ? NvmeOp::kReadHealthLog : NvmeOp::kIdentifyController);
-    bytes[t.at] = t.value;
-    EXPECT_EQ(DecodeNvmeRequest(platform::kNvmeAdminCommand, bytes), std::nullopt) << t.what;
+  auto with = [](platform::NvmeAdminCommand c, auto change) {
+    change(c);
+    return c;
+  };
+  for (const Tamper& t : {
+           Tamper{"format NVM opcode", with(identify, [](auto& c) { c.opcode = 0x80; })},
+           Tamper{"another namespace", with(log, [](auto& c) { c.nsid = 1; })},
+           Tamper{"identify namespace list", with(identify, [](auto& c) { c.cdw10 = 0x02; })},
+           Tamper{"a longer log", with(log, [](auto& c) { c.cdw10 = 0x00FF0002; })},
+           Tamper{"cdw11", with(identify, [](auto& c) { c.cdw11 = 1; })},
+           Tamper{"a larger buffer", with(log, [&](auto& c) { c.data = std::span(data.data(), 1024); })},
+       }) {
+    EXPECT_EQ(NvmeOpOf(t.command), std::nullopt) << t.what;
   }
-  const auto full = Request(NvmeOp::kGetPowerState);
-  EXPECT_EQ(DecodeNvmeRequest(platform::kNvmeAdminCommand, std::span(full.data(), 19)), std::nullopt);
 }
 
 std::array<std::uint8_t, kNvmeIdentifySize> ControllerPage(const char* serial, const char* model,
@@ -120,14 +127,10 @@ class FakeNvme final : public platform::DeviceFile {
   std::optional<NvmeOp> failing;
   std::optional<NvmeOp> shortAnswer;
 
-  platform::WinError IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
-                               std::span<std::uint8_t> out, std::uint32_t& returned) override {
-    if (code == platform::kDiskQueryBus) {
-      out[0] = static_cast<std::uint8_t>(platform::DiskBus::kNvme);
-      returned = 1;
-      return platform::kErrorSuccess;
-    }
-    const auto op = DecodeNvmeRequest(code, in);
+  platform::DiskBus Bus() const override { return platform::DiskBus::kNvme; }
+  platform::WinError NvmeAdmin(const platform::NvmeAdminCommand& command,
+                               platform::NvmeCompletion& completion) override {
+    const auto op = NvmeOpOf(command);
     if (!op) return platform::kErrorInvalidParameter;
     seen.push_back(*op);
     if (op == failing) return platform::kErrorIoDevice;
@@ -142,8 +145,11 @@ class FakeNvme final : public platform::DeviceFile {
       data[1] = static_cast<std::uint8_t>(kelvin);
       data[2] = static_cast<std::uint8_t>(kelvin >> 8);
     }
-    WriteNvmeAnswer(out, op == NvmeOp::kGetPowerState ? powerState : 0, data);
-    returned = static_cast<std::uint32_t>(NvmeAnswerSize(*op) - (op == shortAnswer ? 1 : 0));
+    std::copy(data.begin(), data.end(), command.data.begin());
+    completion.result = op == NvmeOp::kGetPowerState ? powerState : 0;
+    // A short answer: the controller moved less than the command's data, or,
+    // for a command without data, told of more than there was.
+    completion.transferred = op == shortAnswer ? (data.empty() ? 1 : data.size() - 1) : data.size();
     return platform::kErrorSuccess;
   }
 };
