@@ -18,6 +18,7 @@
 #include "hardware/fancontrol.h"
 #include "hardware/readout.h"
 #include "hardware/update.h"
+#include "platform/program_args.h"
 #include "report/exporter.h"
 #include "report/findings.h"
 #include "report/report_args.h"
@@ -51,12 +52,13 @@ void PrintCycle(const ReportOptions& options, const std::vector<std::size_t>& cs
 int main(int argc, char** argv) {
   ReportOptions options;
   std::string error;
-  if (!ParseReportArgs(argc, argv, options, error)) {
-    std::cerr << "corvane-report: " << error << "\n" << ReportUsage();
-    return 2;
-  }
+  if (!ParseReportArgs(argc, argv, options, error)) return platform::RefuseArgument("corvane-report", error);
   if (options.help) {
     std::cout << ReportUsage();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << platform::VersionText("corvane-report");
     return 0;
   }
 
