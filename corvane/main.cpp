@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,11 +45,12 @@ int TellMaintenanceResult(StartMode mode, int code) {
   const std::string why = platform::ErrorText(platform::GetLastError());
   const char* run = mode == StartMode::kInstall ? "install" : "uninstall";
   if (code == kExitNoServiceManager) {
-    std::fprintf(stderr, "%s: %s: cannot open the service manager: %s%s\n", program_invocation_short_name, run,
-                 why.c_str(), platform::GetLastError() == platform::kErrorAccessDenied ? "; run it as root" : "");
+    std::fprintf(stderr, "%s: %s: cannot open the service manager: %s%s\n", program_invocation_short_name,
+                 run, why.c_str(),
+                 platform::GetLastError() == platform::kErrorAccessDenied ? "; run it as root" : "");
   } else if (code == kExitNoSmartDevice) {
-    std::fprintf(stderr, "%s: %s: the SMART driver cannot be opened: %s\n", program_invocation_short_name, run,
-                 why.c_str());
+    std::fprintf(stderr, "%s: %s: the SMART driver cannot be opened: %s\n", program_invocation_short_name,
+                 run, why.c_str());
   }
   return code;
 }
@@ -70,7 +72,8 @@ int main(int argc, char** argv) {
   // open a window, also not when they fail.
   if (mode != StartMode::kNormal) {
     emulator::InstallBackendsFromEnvironment();
-    return TellMaintenanceResult(mode, mode == StartMode::kInstall ? InstallPortDriver() : UninstallPortDriver());
+    return TellMaintenanceResult(mode,
+                                 mode == StartMode::kInstall ? InstallPortDriver() : UninstallPortDriver());
   }
 
   // From the start: a signal that comes while the start-up runs (fan control

@@ -151,7 +151,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!s.unknown.empty()) return platform::RefuseArgument(kProgram, "unknown argument \"" + s.unknown + "\"");
-  if (s.install && s.uninstall) return platform::RefuseArgument(kProgram, "/install and /uninstall exclude each other");
+  if (s.install && s.uninstall)
+    return platform::RefuseArgument(kProgram, "/install and /uninstall exclude each other");
   if (s.install) return Install(s.silent);
   if (s.uninstall) return Uninstall(s.silent);
   return RunService();

@@ -1,7 +1,7 @@
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +74,8 @@ void TraceWritesFromEnvironment(Board& board) {
   if (path == nullptr || *path == '\0') return;
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
-    std::fprintf(stderr, "%s: board trace not written: cannot open %s\n", program_invocation_short_name, path);
+    std::fprintf(stderr, "%s: board trace not written: cannot open %s\n", program_invocation_short_name,
+                 path);
     return;
   }
   board.ports.trace = [fd](const PortAccess& a) {
@@ -106,7 +107,8 @@ void InstallBoardSysfs(Board& board) {
   if (root.empty()) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "corvane-sysfs-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) {
-      std::fprintf(stderr, "%s: the board's hwmon devices cannot be laid out: no temporary folder\n", program_invocation_short_name);
+      std::fprintf(stderr, "%s: the board's hwmon devices cannot be laid out: no temporary folder\n",
+                   program_invocation_short_name);
       platform::SetSysfsRoot("");
       return;
     }
@@ -118,7 +120,8 @@ void InstallBoardSysfs(Board& board) {
   board.sysfsRoot = root;
   std::string error;
   if (!LayOutSysfs(board.hwmon, root, error)) {
-    std::fprintf(stderr, "%s: the board's hwmon devices cannot be laid out: %s\n", program_invocation_short_name, error.c_str());
+    std::fprintf(stderr, "%s: the board's hwmon devices cannot be laid out: %s\n",
+                 program_invocation_short_name, error.c_str());
   }
   platform::SetSysfsRoot(root);
 }

@@ -1,7 +1,7 @@
 #include "hardware/bus_lock.h"
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <optional>

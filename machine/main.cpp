@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
   if (!known) return platform::RefuseArgument(kProgram, "unknown command \"" + command + "\"");
   const int wanted = command == "setup" ? 3 : 2;
   if (argc < wanted) return platform::RefuseArgument(kProgram, command + " needs an install directory");
-  if (argc > wanted) return platform::RefuseArgument(kProgram, "unexpected argument \"" + std::string(argv[wanted]) + "\"");
+  if (argc > wanted)
+    return platform::RefuseArgument(kProgram, "unexpected argument \"" + std::string(argv[wanted]) + "\"");
   if (command == "setup") {
     const std::string installDir = argv[2];
     if (installDir.empty() || installDir[0] != '/')

@@ -20,8 +20,9 @@ std::string PortRefusalText(bool root, int err, std::string_view lockdown) {
            ", as under Secure Boot) and gives no process direct port access, not even root's" + hwmon;
   }
   if (root) {
-    return failed + ": this process may not take the ports although it runs as root; it needs the capability "
-                    "CAP_SYS_RAWIO, which a container or a service's sandbox takes away" +
+    return failed +
+           ": this process may not take the ports although it runs as root; it needs the capability "
+           "CAP_SYS_RAWIO, which a container or a service's sandbox takes away" +
            hwmon;
   }
   return failed + ": direct port access needs root" + hwmon;

@@ -68,7 +68,8 @@ class RealPorts final : public PortBackend {
   bool OpenGiveio() override {
     if (granted_) return true;
     if (!kHavePortIo) {
-      std::fprintf(stderr, "%s: direct port access exists only on x86 machines\n", program_invocation_short_name);
+      std::fprintf(stderr, "%s: direct port access exists only on x86 machines\n",
+                   program_invocation_short_name);
       return false;
     }
     // Privilege first: without it the kernel hides the port list's ranges.
@@ -84,7 +85,8 @@ class RealPorts final : public PortBackend {
     std::ifstream in("/proc/ioports");
     if (!in) {
       SetIoPrivilege(0);
-      std::fprintf(stderr, "%s: cannot read /proc/ioports; no direct port access\n", program_invocation_short_name);
+      std::fprintf(stderr, "%s: cannot read /proc/ioports; no direct port access\n",
+                   program_invocation_short_name);
       return false;
     }
     ioports_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

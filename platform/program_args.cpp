@@ -14,7 +14,8 @@ std::string VersionText(std::string_view program) {
 
 int RefuseArgument(std::string_view program, std::string_view problem) {
   const std::string name(program);
-  const std::string text = name + ": " + std::string(problem) + "\nTry '" + name + " --help' for more information.\n";
+  const std::string text =
+      name + ": " + std::string(problem) + "\nTry '" + name + " --help' for more information.\n";
   std::fputs(text.c_str(), stderr);
   return kExitBadArguments;
 }

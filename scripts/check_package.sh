@@ -64,7 +64,9 @@ mkdir -p "$work/verify/lib/systemd"
 dpkg-deb -x "$deb" "$work/verify"
 cp -a /lib/systemd/system/. "$work/verify/lib/systemd/system/"
 for unit in corvanesvc.socket corvanesvc.service corvane-exporter.service; do
-  verify=$(systemd-analyze verify --root="$work/verify" "$unit" 2>&1) || fail "systemd-analyze: $verify"
+  # Documentation=man: pages are looked up among the package's own.
+  verify=$(MANPATH="$work/verify/usr/share/man" systemd-analyze verify --root="$work/verify" "$unit" 2>&1) ||
+    fail "systemd-analyze: $verify"
   [ -z "$verify" ] || fail "systemd-analyze: $verify"
 done
 echo "units accepted"

@@ -75,8 +75,9 @@ TEST_F(MaintenanceRunTest, WithoutRightsExitCode1AndStillNoWindow) {
   // The exit code alone tells a person nothing: each run says what failed.
   for (const char* word : {"install", "uninstall"}) {
     EXPECT_EQ(Run(word, true), 1) << output_text_;
-    EXPECT_EQ(output_text_, std::string("corvane: ") + word +
-                                ": cannot open the service manager: access denied (error 5); run it as root\n");
+    EXPECT_EQ(output_text_,
+              std::string("corvane: ") + word +
+                  ": cannot open the service manager: access denied (error 5); run it as root\n");
   }
   EXPECT_FALSE(Registered("giveio"));
 }
