@@ -1,9 +1,9 @@
 #include "emulator/disk_sysfs.h"
 
 #include <unistd.h>
-#include <cerrno>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
