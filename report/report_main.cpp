@@ -2,6 +2,8 @@
 // each printed as text, JSON, a CSV line or Prometheus metrics, or metrics served
 // over HTTP.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -67,7 +69,8 @@ int main(int argc, char** argv) {
   if (options.Exporting()) SetFanControlActive(false);
   const MonitorStart started = StartMonitor();
   if (started.chips == 0) {
-    std::cerr << "corvane-report: " << NoChipFinding(started.ports, DiskCountShown()) << "\n";
+    std::cerr << "corvane-report: " << NoChipFinding(started.ports, DiskCountShown(), ::geteuid() == 0)
+              << "\n";
     // Nothing reachable at all is an error, unless exporting: an exporter keeps
     // serving what it has (its gauge corvane_found says how much), as
     // node_exporter does.

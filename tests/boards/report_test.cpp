@@ -242,9 +242,13 @@ TEST_F(ReportProgram, DisksWithoutAChipAreShownAndNothingAtAllIsSaidByWhatWasFou
 
   const RunResult r = Run(withDisks, "");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find("corvane-report: no sensor chip found; 2 disks listed. For chips: run as root"),
-            std::string::npos)
+  // Root is refused the ports here too: it is never told to run as root.
+  EXPECT_NE(
+      r.err.find("corvane-report: no sensor chip found; 2 disks listed. For chips: the kernel refused direct "
+                 "port access even to root"),
+      std::string::npos)
       << r.err;
+  EXPECT_EQ(r.err.find("run as root"), std::string::npos) << r.err;
   const std::vector<std::string> lines = Lines(r.out);
   const std::vector<std::string> expected = {
       "No hardware monitoring chip found.",
