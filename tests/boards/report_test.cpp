@@ -202,12 +202,14 @@ TEST_F(ReportProgram, CsvHasTheHistoryColumnsAndGapsForADiskThatStoppedAnswering
   }
 }
 
-TEST_F(ReportProgram, BadArgumentsGetUsageAndExitCode2) {
+TEST_F(ReportProgram, BadArgumentsGetOneLineAndExitCode2) {
   for (const char* args : {"--bogus", "--cycles", "--cycles 0", "--cycles x", "--interval -1",
                            "--interval 1e3", "--json --csv"}) {
     const RunResult r = Run("demo.json", args);
     EXPECT_EQ(r.exitCode, 2) << args;
-    EXPECT_NE(r.err.find("Usage: corvane-report"), std::string::npos) << args;
+    EXPECT_EQ(r.err.rfind("corvane-report: ", 0), 0u) << args << ": " << r.err;
+    EXPECT_NE(r.err.find("\nTry 'corvane-report --help' for more information.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << args << ": " << r.err;
     EXPECT_EQ(r.out, "") << args;
   }
   const RunResult help = Run("demo.json", "--help");
