@@ -2,7 +2,10 @@
 
 #include <QApplication>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "corvane/app.h"
@@ -11,15 +14,66 @@
 #include "corvane/mainform.h"
 #include "emulator/board.h"
 #include "hardware/exit_signals.h"
+#include "platform/error_text.h"
+#include "platform/last_error.h"
+#include "platform/program_args.h"
 #include "settings/switches.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: corvane [test | fancontrol | debug]\n"
+    "       corvane install | uninstall\n"
+    "       corvane --help | --version\n"
+    "\n"
+    "Shows the motherboard's temperatures, voltages and fan speeds and the disks'\n"
+    "temperatures in a small window and in the tray. Only the first argument counts.\n"
+    "\n"
+    "  test        bind every reading to the first chip and show two disks\n"
+    "  fancontrol  let the options dialog edit the fan-control rules\n"
+    "  debug       write the start-up trace debug.txt\n"
+    "  install     (root) register the port driver and make the bus locks' folder, then exit\n"
+    "  uninstall   (root) remove the SMART service and the port driver, then exit\n"
+    "  --help      this text\n"
+    "  --version   the version and the licence\n"
+    "\n"
+    "Exit status of install and uninstall: 0 done, 1 the service manager cannot be\n"
+    "opened (not root), 5 the SMART driver cannot be opened.\n";
+
+// A maintenance run that failed says why: the exit code alone tells a person nothing.
+int TellMaintenanceResult(StartMode mode, int code) {
+  const std::string why = platform::ErrorText(platform::GetLastError());
+  const char* run = mode == StartMode::kInstall ? "install" : "uninstall";
+  if (code == kExitNoServiceManager) {
+    std::fprintf(stderr, "%s: %s: cannot open the service manager: %s%s\n", program_invocation_short_name,
+                 run, why.c_str(),
+                 platform::GetLastError() == platform::kErrorAccessDenied ? "; run it as root" : "");
+  } else if (code == kExitNoSmartDevice) {
+    std::fprintf(stderr, "%s: %s: the SMART driver cannot be opened: %s\n", program_invocation_short_name,
+                 run, why.c_str());
+  }
+  return code;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Asked before anything else, and answered without a display.
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs(platform::VersionText("corvane").c_str(), stdout);
+    return 0;
+  }
   const StartMode mode = ParseCommandLine(argc, argv);
   // The maintenance runs end before the application object exists: they never
   // open a window, also not when they fail.
   if (mode != StartMode::kNormal) {
     emulator::InstallBackendsFromEnvironment();
-    return mode == StartMode::kInstall ? InstallPortDriver() : UninstallPortDriver();
+    return TellMaintenanceResult(mode,
+                                 mode == StartMode::kInstall ? InstallPortDriver() : UninstallPortDriver());
   }
 
   // From the start: a signal that comes while the start-up runs (fan control

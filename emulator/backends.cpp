@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +34,7 @@ class BoardPorts final : public platform::PortBackend {
   void OutDword(std::uint16_t port, std::uint32_t value) override { board_->ports.OutDword(port, value); }
   bool OpenGiveio() override {
     if (board_->portAccess) return true;
-    std::fprintf(stderr, "corvane: the board gives this process no port access\n");
+    std::fprintf(stderr, "%s: the board gives this process no port access\n", program_invocation_short_name);
     return false;
   }
   // As the kernel's port list would show them: a hwmon driver of the board that
@@ -73,7 +74,8 @@ void TraceWritesFromEnvironment(Board& board) {
   if (path == nullptr || *path == '\0') return;
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
-    std::fprintf(stderr, "corvane: board trace not written: cannot open %s\n", path);
+    std::fprintf(stderr, "%s: board trace not written: cannot open %s\n", program_invocation_short_name,
+                 path);
     return;
   }
   board.ports.trace = [fd](const PortAccess& a) {
@@ -105,7 +107,8 @@ void InstallBoardSysfs(Board& board) {
   if (root.empty()) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "corvane-sysfs-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) {
-      std::fprintf(stderr, "corvane: the board's hwmon devices cannot be laid out: no temporary folder\n");
+      std::fprintf(stderr, "%s: the board's hwmon devices cannot be laid out: no temporary folder\n",
+                   program_invocation_short_name);
       platform::SetSysfsRoot("");
       return;
     }
@@ -117,7 +120,8 @@ void InstallBoardSysfs(Board& board) {
   board.sysfsRoot = root;
   std::string error;
   if (!LayOutSysfs(board.hwmon, root, error)) {
-    std::fprintf(stderr, "corvane: the board's hwmon devices cannot be laid out: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: the board's hwmon devices cannot be laid out: %s\n",
+                 program_invocation_short_name, error.c_str());
   }
   platform::SetSysfsRoot(root);
 }
@@ -164,7 +168,7 @@ bool InstallBackendsFromEnvironment() {
     std::string error;
     auto board = LoadBoard(path, error);
     if (!board) {
-      std::fprintf(stderr, "corvane: board file not used: %s\n", error.c_str());
+      std::fprintf(stderr, "%s: board file not used: %s\n", program_invocation_short_name, error.c_str());
       InstallRealBackends();
       return false;
     }

@@ -1,5 +1,6 @@
 #include "emulator/disk_board.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -96,7 +97,7 @@ bool InstallDiskBackendsFromEnvironment() {
       }
     }
     if (!doc) {
-      std::fprintf(stderr, "corvane: board file not used: %s\n", error.c_str());
+      std::fprintf(stderr, "%s: board file not used: %s\n", program_invocation_short_name, error.c_str());
       return false;
     }
     InstallDiskBackends(std::move(disks), nineX);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -165,13 +166,15 @@ void InstallDiskSysfs(const std::vector<DiskConfig>& disks) {
   if (!current.empty() && fs::path(current) != "/sys" && fs::is_directory(current, ec)) {
     std::string error;
     if (!fs::exists(fs::path(current) / "block", ec) && !LayOutDiskSysfs(current, disks, error)) {
-      std::fprintf(stderr, "corvane: the sysfs tree of the board's disks is incomplete: %s\n", error.c_str());
+      std::fprintf(stderr, "%s: the sysfs tree of the board's disks is incomplete: %s\n",
+                   program_invocation_short_name, error.c_str());
     }
     return;
   }
   std::string pattern = (fs::temp_directory_path() / "corvane-sysfs-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
-    std::fprintf(stderr, "corvane: no sysfs tree for the board's disks: cannot make a temporary folder\n");
+    std::fprintf(stderr, "%s: no sysfs tree for the board's disks: cannot make a temporary folder\n",
+                 program_invocation_short_name);
     return;
   }
   TreeState& tree = Tree();
@@ -193,7 +196,8 @@ void InstallDiskSysfs(const std::vector<DiskConfig>& disks) {
                       fs::perms::others_read | fs::perms::others_exec,
                   ec);
   if (!laidOut)
-    std::fprintf(stderr, "corvane: the sysfs tree of the board's disks is incomplete: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: the sysfs tree of the board's disks is incomplete: %s\n",
+                 program_invocation_short_name, error.c_str());
   platform::SetSysfsRoot(pattern);
 }
 

@@ -1,6 +1,7 @@
 #include "hardware/bus_lock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -41,6 +42,6 @@ void TellBusLockFailed(const platform::NamedMutex& mutex) {
                                                "/mutex (run \"corvane install\" as root)";
   const std::string text =
       std::string("The bus lock ") + name + " cannot be taken: " + why + "; chip access is skipped";
-  std::fprintf(stderr, "corvane: %s\n", text.c_str());
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
   LogAppend(text);
 }

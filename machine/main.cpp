@@ -5,6 +5,7 @@
 //   corvane-system start              start the automatic services and return
 //   corvane-system stop               stop every running service
 //   corvane-system status             the install directory and the service records, for anyone
+//   corvane-system --help | --version
 // Exit codes: 0 done, 1 failed (said on stderr), 2 bad arguments.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,25 +16,36 @@
 
 #include "machine/setup.h"
 #include "machine/status.h"
+#include "platform/error_text.h"
+#include "platform/program_args.h"
 #include "platform/service_boot.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: corvane-system setup INSTALLDIR | start | stop | status\n"
-               "  setup  prepare the system folder, the registry and the SMART service for INSTALLDIR\n"
-               "  start  start the services set to start automatically\n"
-               "  stop   stop every running service\n"
-               "  status show the install directory and the services\n");
-  return 2;
+constexpr const char* kProgram = "corvane-system";
+
+std::string Usage() {
+  return "Usage: corvane-system setup INSTALLDIR | start | stop | status\n"
+         "       corvane-system --help | --version\n"
+         "\n"
+         "The machine's side of an installed Corvane, run as root by the package's scripts.\n"
+         "\n"
+         "  setup      prepare the system folder, the registry and the SMART service for INSTALLDIR\n"
+         "  start      start the services set to start automatically\n"
+         "  stop       stop every running service\n"
+         "  status     show the install directory and the services\n"
+         "  --help     this text\n"
+         "  --version  the version and the licence\n"
+         "\n"
+         "Exit status: 0 done, 1 failed (said on stderr), 2 bad arguments.\n";
 }
 
 int Report(const std::vector<platform::ServiceOutcome>& outcomes, const char* done, const char* failed) {
   int rc = 0;
   for (const platform::ServiceOutcome& o : outcomes) {
     if (o.error != platform::kErrorSuccess) {
-      std::fprintf(stderr, "corvane-system: cannot %s %s: error %u\n", failed, o.name.c_str(), o.error);
+      std::fprintf(stderr, "corvane-system: cannot %s %s: %s\n", failed, o.name.c_str(),
+                   platform::ErrorText(o.error).c_str());
       rc = 1;
     } else if (o.acted) {
       std::printf("corvane-system: %s %s\n", done, o.name.c_str());
@@ -55,9 +67,25 @@ int main(int argc, char** argv) {
   // Whatever the caller's umask, what is made here gets the modes it asks for.
   ::umask(022);
   const std::string command = argc >= 2 ? argv[1] : "";
-  if (command == "setup" && argc == 3) {
+  if (command == "--help" || command == "-h") {
+    std::fputs(Usage().c_str(), stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::fputs(platform::VersionText(kProgram).c_str(), stdout);
+    return 0;
+  }
+  if (command.empty()) return platform::RefuseArgument(kProgram, "a command is missing");
+  const bool known = command == "setup" || command == "start" || command == "stop" || command == "status";
+  if (!known) return platform::RefuseArgument(kProgram, "unknown command \"" + command + "\"");
+  const int wanted = command == "setup" ? 3 : 2;
+  if (argc < wanted) return platform::RefuseArgument(kProgram, command + " needs an install directory");
+  if (argc > wanted)
+    return platform::RefuseArgument(kProgram, "unexpected argument \"" + std::string(argv[wanted]) + "\"");
+  if (command == "setup") {
     const std::string installDir = argv[2];
-    if (installDir.empty() || installDir[0] != '/') return Usage();
+    if (installDir.empty() || installDir[0] != '/')
+      return platform::RefuseArgument(kProgram, "the install directory must be an absolute path");
     std::string problem;
     if (!SetupMachine(installDir, ServiceProgram(), problem)) {
       std::fprintf(stderr, "corvane-system: %s\n", problem.c_str());
@@ -65,12 +93,8 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (argc != 2) return Usage();
   if (command == "start") return Report(platform::StartAutomaticServices(), "started", "start");
   if (command == "stop") return Report(platform::StopRunningServices(), "stopped", "stop");
-  if (command == "status") {
-    std::fputs(MachineStatus().c_str(), stdout);
-    return 0;
-  }
-  return Usage();
+  std::fputs(MachineStatus().c_str(), stdout);
+  return 0;
 }

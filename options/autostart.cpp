@@ -72,11 +72,17 @@ std::optional<std::string> EscapeStringValue(std::string_view path) {
 std::optional<std::string> AutostartEntryText(std::string_view programPath, std::string_view workingDir) {
   const auto exec = QuoteExecArgument(programPath);
   const auto path = EscapeStringValue(workingDir);
-  if (!exec || !path) return std::nullopt;
+  // TryExec: once the program is removed, the session skips the entry instead
+  // of failing to start it at every login.
+  const auto tryExec = EscapeStringValue(programPath);
+  if (!exec || !path || !tryExec) return std::nullopt;
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Corvane\n"
          "Comment=Hardware sensor monitor\n"
+         "TryExec=" +
+         *tryExec +
+         "\n"
          "Exec=" +
          *exec +
          "\n"

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -6,6 +8,7 @@
 #include <string>
 
 #include "platform/ioports.h"
+#include "platform/port_refusal.h"
 #include "platform/ports.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -65,19 +68,25 @@ class RealPorts final : public PortBackend {
   bool OpenGiveio() override {
     if (granted_) return true;
     if (!kHavePortIo) {
-      std::fprintf(stderr, "corvane: direct port access exists only on x86 machines\n");
+      std::fprintf(stderr, "%s: direct port access exists only on x86 machines\n",
+                   program_invocation_short_name);
       return false;
     }
     // Privilege first: without it the kernel hides the port list's ranges.
     if (SetIoPrivilege(3) != 0) {
-      std::fprintf(stderr, "corvane: iopl(3) failed (%s); direct port access needs root\n",
-                   std::strerror(errno));
+      const int err = errno;
+      std::ifstream lockdownFile("/sys/kernel/security/lockdown");
+      std::string lockdown;
+      std::getline(lockdownFile, lockdown);
+      const std::string why = PortRefusalText(::geteuid() == 0, err, lockdown);
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
       return false;
     }
     std::ifstream in("/proc/ioports");
     if (!in) {
       SetIoPrivilege(0);
-      std::fprintf(stderr, "corvane: cannot read /proc/ioports; no direct port access\n");
+      std::fprintf(stderr, "%s: cannot read /proc/ioports; no direct port access\n",
+                   program_invocation_short_name);
       return false;
     }
     ioports_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -20,7 +21,7 @@ void Refuse(const std::string& place, const char* why) {
   static std::set<std::string> told;
   const std::lock_guard lock(guard);
   if (!told.insert(place).second) return;
-  std::fprintf(stderr, "corvane: refusing %s as root: %s\n", place.c_str(), why);
+  std::fprintf(stderr, "%s: refusing %s as root: %s\n", program_invocation_short_name, place.c_str(), why);
 }
 
 // One place: absent (nothing to trust yet), or root's alone.

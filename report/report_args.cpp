@@ -29,8 +29,12 @@ std::string ReportUsage() {
          " (default 1)\n"
          "  --interval SECONDS      pause between cycles (default: the sensor interval of settings.dat)\n"
          "  --help                  this text\n"
+         "  --version               the version and the licence\n"
          "\n"
-         "With --prometheus, --prometheus-file or --serve the program only reads: it does no fan control.\n";
+         "With --prometheus, --prometheus-file or --serve the program only reads: it does no fan control.\n"
+         "\n"
+         "Exit status: 0 done (also when only disks were found); 1 nothing found at all, the\n"
+         "metrics file could not be written, or the server could not listen; 2 bad arguments.\n";
 }
 
 namespace {
@@ -115,6 +119,8 @@ bool ParseReportArgs(int argc, const char* const* argv, ReportOptions& out, std:
       out.prometheus = true;
     } else if (arg == "--help" || arg == "-h") {
       out.help = true;
+    } else if (arg == "--version") {
+      out.version = true;
     } else if (arg == "--cycles") {
       unsigned long n = 0;
       const std::string value = argv[++i];

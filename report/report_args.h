@@ -16,6 +16,7 @@ struct ReportOptions {
   // A header, then one CSV line per cycle: the columns of the monitor's history.
   bool csv = false;
   bool help = false;
+  bool version = false;
   // The last cycle as one Prometheus scrape on stdout.
   bool prometheus = false;
   // The scrape written to this file after every cycle.

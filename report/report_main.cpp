@@ -2,6 +2,8 @@
 // each printed as text, JSON, a CSV line or Prometheus metrics, or metrics served
 // over HTTP.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "hardware/fancontrol.h"
 #include "hardware/readout.h"
 #include "hardware/update.h"
+#include "platform/program_args.h"
 #include "report/exporter.h"
 #include "report/findings.h"
 #include "report/report_args.h"
@@ -51,12 +54,13 @@ void PrintCycle(const ReportOptions& options, const std::vector<std::size_t>& cs
 int main(int argc, char** argv) {
   ReportOptions options;
   std::string error;
-  if (!ParseReportArgs(argc, argv, options, error)) {
-    std::cerr << "corvane-report: " << error << "\n" << ReportUsage();
-    return 2;
-  }
+  if (!ParseReportArgs(argc, argv, options, error)) return platform::RefuseArgument("corvane-report", error);
   if (options.help) {
     std::cout << ReportUsage();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << platform::VersionText("corvane-report");
     return 0;
   }
 
@@ -65,7 +69,8 @@ int main(int argc, char** argv) {
   if (options.Exporting()) SetFanControlActive(false);
   const MonitorStart started = StartMonitor();
   if (started.chips == 0) {
-    std::cerr << "corvane-report: " << NoChipFinding(started.ports, DiskCountShown()) << "\n";
+    std::cerr << "corvane-report: " << NoChipFinding(started.ports, DiskCountShown(), ::geteuid() == 0)
+              << "\n";
     // Nothing reachable at all is an error, unless exporting: an exporter keeps
     // serving what it has (its gauge corvane_found says how much), as
     // node_exporter does.

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build folder and checks it:
-#   1. lintian reports no error and no hardening tag;
+#   1. lintian (--pedantic -I -E) reports no error, warning or info tag but
+#      those package/lintian-overrides keeps with a reason, and no hardening tag;
 #   2. its files, links and modes are exactly those of package/contents.txt;
-#   3. systemd-analyze verify accepts the SMART service's units, and
-#      systemd-analyze security rates the service 2.5 or better;
+#   3. systemd-analyze verify accepts the SMART service's units and the
+#      exporter's, and systemd-analyze security rates the SMART service 2.5 or
+#      better and the exporter 2.0 or better; desktop-file-validate accepts the
+#      desktop entry, appstreamcli validate --pedantic the AppStream metadata;
 #   4. (as root) dpkg installs it into a temporary root (--root, maintainer
 #      scripts without chroot, with DPKG_ROOT, so no systemd runs it): system
 #      folder modes, registry value PATH, the SMART service registered and
-#      started directly, the socket unit enabled; installed again as an
+#      started directly, the socket unit enabled, the exporter's not, the group
+#      corvane made; installed again as an
 #      upgrade, settings.dat and the registry are kept and the service runs
 #      anew; purged, the service has stopped and everything is gone;
 #   5. (as root) installed into a root whose policy-rc.d forbids every action
@@ -31,8 +35,9 @@ echo "$deb"
 dpkg-deb --field "$deb" Package Version Depends
 
 echo "-- lintian"
-lintian --fail-on error --tag-display-limit 0 --pedantic -I -E "$deb" | tee "$build/lintian.txt" ||
-  fail "lintian reports errors"
+# Overridden tags are not reported: each one left is a fault.
+lintian --fail-on error,warning,info --tag-display-limit 0 --pedantic -I -E "$deb" | tee "$build/lintian.txt" ||
+  fail "lintian reports an error, warning or info tag that package/lintian-overrides does not explain"
 ! grep -q 'hardening' "$build/lintian.txt" || fail "lintian reports a hardening tag"
 
 echo "-- Contents"
@@ -58,16 +63,35 @@ echo "-- systemd-analyze verify and security"
 mkdir -p "$work/verify/lib/systemd"
 dpkg-deb -x "$deb" "$work/verify"
 cp -a /lib/systemd/system/. "$work/verify/lib/systemd/system/"
-for unit in corvanesvc.socket corvanesvc.service; do
-  verify=$(systemd-analyze verify --root="$work/verify" "$unit" 2>&1) || fail "systemd-analyze: $verify"
+for unit in corvanesvc.socket corvanesvc.service corvane-exporter.service; do
+  # Documentation=man: pages are looked up among the package's own.
+  verify=$(MANPATH="$work/verify/usr/share/man" systemd-analyze verify --root="$work/verify" "$unit" 2>&1) ||
+    fail "systemd-analyze: $verify"
   [ -z "$verify" ] || fail "systemd-analyze: $verify"
 done
 echo "units accepted"
-exposure=$(systemd-analyze security --offline=yes --root="$work/verify" corvanesvc.service 2>&1 |
-  sed -n 's/.*Overall exposure level for corvanesvc.service: \([0-9.]*\).*/\1/p')
-[ -n "$exposure" ] || fail "systemd-analyze security gave no exposure level"
-echo "corvanesvc.service exposure level: $exposure"
-awk -v e="$exposure" 'BEGIN { exit !(e <= 2.5) }' || fail "the service's exposure level $exposure is above 2.5"
+# exposure UNIT LIMIT: systemd-analyze's rating of the unit's sandbox, at most LIMIT.
+exposure() {
+  local e
+  e=$(systemd-analyze security --offline=yes --root="$work/verify" "$1" 2>&1 |
+    sed -n "s/.*Overall exposure level for $1: \([0-9.]*\).*/\1/p")
+  [ -n "$e" ] || fail "systemd-analyze security gave no exposure level for $1"
+  echo "$1 exposure level: $e"
+  awk -v e="$e" -v l="$2" 'BEGIN { exit !(e <= l) }' || fail "$1's exposure level $e is above $2"
+}
+exposure corvanesvc.service 2.5
+exposure corvane-exporter.service 2.0
+
+echo "-- Desktop entry and AppStream metadata"
+desktop-file-validate "$work/verify/usr/share/applications/corvane.desktop" ||
+  fail "desktop-file-validate refuses the desktop entry"
+appstreamcli validate --pedantic --no-net "$work/verify/usr/share/metainfo/"*.metainfo.xml ||
+  fail "appstreamcli refuses the AppStream metadata"
+for size in 16 22 24 32 48 64 128 256; do
+  file "$work/verify/usr/share/icons/hicolor/${size}x$size/apps/corvane.png" | grep -q "PNG image data, $size x $size" ||
+    fail "the ${size}x$size icon is missing or not $size pixels square"
+done
+echo "desktop entry, metadata and icons accepted"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "-- Not root: the installation into a temporary root is skipped"
@@ -111,6 +135,10 @@ echo "$m"
 755 root:root system/drivers
 1777 root:root mutex" ] || fail "system folder modes"
 [ -L "$root/etc/systemd/system/sockets.target.wants/corvanesvc.socket" ] || fail "the socket unit is not enabled"
+[ ! -e "$root/etc/systemd/system/multi-user.target.wants/corvane-exporter.service" ] ||
+  fail "the exporter is enabled; it must wait for an administrator"
+grep -q '^corvane:x:[0-9]*:' "$root/etc/group" || fail "the group corvane was not made"
+[ -f "$root/etc/default/corvane-exporter" ] || fail "the exporter's arguments are missing"
 pid=$(sed -n 's/.*running, process \([0-9]*\).*/\1/p' <<<"$st")
 
 echo "-- Upgrading (the same package again)"
@@ -132,6 +160,7 @@ pkg --purge corvane
 [ ! -e "$root/var/lib/corvane" ] || fail "the system folder is left after the purge"
 [ ! -e "$root/usr/lib/corvane" ] || fail "the install directory is left after the purge"
 [ ! -e "$root/etc/systemd/system/sockets.target.wants/corvanesvc.socket" ] || fail "the socket unit is still enabled"
+[ ! -e "$root/etc/default/corvane-exporter" ] || fail "the exporter's arguments are left after the purge"
 echo "service stopped, system folder, settings and enabling removed"
 
 echo "-- Installing under a policy-rc.d that forbids every action"

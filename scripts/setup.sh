@@ -12,6 +12,8 @@ packages=(
   libcsv-dev
   libsystemd-dev
   dpkg-dev file lintian desktop-file-utils systemd init-system-helpers
+  # the package's icons rendered from the SVG, its AppStream metadata checked
+  librsvg2-bin appstream
   # the real-kernel checks (scripts/vm-test.sh): Debian's kernel under QEMU,
   # and in the guest the system's own tools to compare with
   linux-image-amd64 qemu-system-x86 busybox-static cpio kmod

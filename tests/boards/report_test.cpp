@@ -202,12 +202,14 @@ TEST_F(ReportProgram, CsvHasTheHistoryColumnsAndGapsForADiskThatStoppedAnswering
   }
 }
 
-TEST_F(ReportProgram, BadArgumentsGetUsageAndExitCode2) {
+TEST_F(ReportProgram, BadArgumentsGetOneLineAndExitCode2) {
   for (const char* args : {"--bogus", "--cycles", "--cycles 0", "--cycles x", "--interval -1",
                            "--interval 1e3", "--json --csv"}) {
     const RunResult r = Run("demo.json", args);
     EXPECT_EQ(r.exitCode, 2) << args;
-    EXPECT_NE(r.err.find("Usage: corvane-report"), std::string::npos) << args;
+    EXPECT_EQ(r.err.rfind("corvane-report: ", 0), 0u) << args << ": " << r.err;
+    EXPECT_NE(r.err.find("\nTry 'corvane-report --help' for more information.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << args << ": " << r.err;
     EXPECT_EQ(r.out, "") << args;
   }
   const RunResult help = Run("demo.json", "--help");
@@ -242,9 +244,13 @@ TEST_F(ReportProgram, DisksWithoutAChipAreShownAndNothingAtAllIsSaidByWhatWasFou
 
   const RunResult r = Run(withDisks, "");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find("corvane-report: no sensor chip found; 2 disks listed. For chips: run as root"),
-            std::string::npos)
+  // Root is refused the ports here too: it is never told to run as root.
+  EXPECT_NE(
+      r.err.find("corvane-report: no sensor chip found; 2 disks listed. For chips: the kernel refused direct "
+                 "port access even to root"),
+      std::string::npos)
       << r.err;
+  EXPECT_EQ(r.err.find("run as root"), std::string::npos) << r.err;
   const std::vector<std::string> lines = Lines(r.out);
   const std::vector<std::string> expected = {
       "No hardware monitoring chip found.",

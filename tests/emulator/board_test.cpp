@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/ports.h"
@@ -173,7 +174,8 @@ TEST(BackendsTest, EnvironmentSelectsTheBoardOrReportsABadOne) {
   const std::string bad = dir.File("bad.json");
   WriteFileBytes(bad, {'{', '"', 'o', 's', '"', ':', '"', 'x', '"', '}'});
   EXPECT_EQ(InstallInChild(bad, err), 0);
-  EXPECT_EQ(err, "corvane: board file not used: " + bad + ": /os: unknown value \"x\" (\"nt\" or \"9x\")\n");
+  EXPECT_EQ(err, std::string(program_invocation_short_name) + ": board file not used: " + bad +
+                     ": /os: unknown value \"x\" (\"nt\" or \"9x\")\n");
 }
 
 }  // namespace

@@ -72,8 +72,13 @@ TEST_F(MaintenanceRunTest, UninstallStopsAndRemovesARunningService) {
 }
 
 TEST_F(MaintenanceRunTest, WithoutRightsExitCode1AndStillNoWindow) {
-  EXPECT_EQ(Run("install", true), 1) << output_text_;
-  EXPECT_EQ(Run("uninstall", true), 1) << output_text_;
+  // The exit code alone tells a person nothing: each run says what failed.
+  for (const char* word : {"install", "uninstall"}) {
+    EXPECT_EQ(Run(word, true), 1) << output_text_;
+    EXPECT_EQ(output_text_,
+              std::string("corvane: ") + word +
+                  ": cannot open the service manager: access denied (error 5); run it as root\n");
+  }
   EXPECT_FALSE(Registered("giveio"));
 }
 
@@ -83,6 +88,8 @@ TEST_F(MaintenanceRunTest, NineXWithoutTheSmartDriverExitCode5) {
     "lpc_device": "0x24D0", "smbus": {"device": "0x24D3", "io_base": "0x0400"}}, "disks": [{"drive": 0}]})";
   WriteFileBytes(board, std::vector<std::uint8_t>(text.begin(), text.end()));
   EXPECT_EQ(Run("install", false, board), 5) << output_text_;
+  EXPECT_NE(output_text_.find("corvane: install: the SMART driver cannot be opened: "), std::string::npos)
+      << output_text_;
   EXPECT_TRUE(FileExists(install_.File("settings.dat")));
   WriteFileBytes(install_.File("drv/smartvsd.vxd"), {'V'});
   EXPECT_EQ(Run("install", false, board), 0) << output_text_;

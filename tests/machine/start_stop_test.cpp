@@ -62,7 +62,9 @@ TEST_F(StartStopTest, StartAndStopWithoutAnInitSystem) {
 TEST_F(StartStopTest, OnlyRootStartsAndStops) {
   Register("corvanesvc", kServiceAutoStart, CORVANESVC_BIN);
   EXPECT_EQ(System({"start"}, true), 1);
-  EXPECT_NE(output().find("cannot start corvanesvc: error 5"), std::string::npos) << output();
+  EXPECT_NE(output().find("corvane-system: cannot start corvanesvc: access denied (error 5)"),
+            std::string::npos)
+      << output();
   EXPECT_EQ(ProcessOf("corvanesvc"), 0);
   EXPECT_EQ(System({"bogus"}), 2);
 }

@@ -172,6 +172,8 @@ TEST_F(GeneralPageTest, RunWithWindowsActsAtOnceAndOutlivesCancel) {
   const std::string entry = ReadFileText(Autostart());
   EXPECT_NE(entry.find("Exec=\"" + install_.path() + "/" + ProgramFileName() + "\""), std::string::npos);
   EXPECT_NE(entry.find("Path=" + install_.path() + "\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("TryExec=" + install_.path() + "/" + ProgramFileName() + "\n"), std::string::npos)
+      << entry;
   Dialog().CancelButton()->click();
   EXPECT_EQ(RunValue(), InstallDir + "\\" + ProgramFileName());
 

@@ -362,6 +362,7 @@ TEST_F(RunWithWindowsTest, RootWritesTheEntryAndTheRunValueAndRemovesBoth) {
   const std::string text = ReadFileText(Entry());
   EXPECT_NE(text.find("Exec=\"/opt/corvane apps/" + ProgramFileName() + "\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Path=/opt/corvane apps\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("TryExec=/opt/corvane apps/" + ProgramFileName() + "\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Type=Application\n"), std::string::npos);
 
   EXPECT_FALSE(SetRunWithWindows(false));
