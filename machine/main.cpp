@@ -1,7 +1,9 @@
 // corvane-system: the machine's side of an installed Corvane, run as root by
 // the package's scripts. Under systemd the SMART service is a unit of its own;
 // start and stop serve machines without systemd.
-//   corvane-system setup INSTALLDIR   system folder, registry values, SMART service registration
+//   corvane-system setup INSTALLDIR [DATADIR]
+//                                     system folder, registry values, SMART service registration;
+//                                     the monitor writes settings.dat and debug.txt into DATADIR
 //   corvane-system start              start the automatic services and return
 //   corvane-system stop               stop every running service
 //   corvane-system status             the install directory and the service records, for anyone
@@ -21,8 +23,9 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: corvane-system setup INSTALLDIR | start | stop | status\n"
-               "  setup  prepare the system folder, the registry and the SMART service for INSTALLDIR\n"
+               "usage: corvane-system setup INSTALLDIR [DATADIR] | start | stop | status\n"
+               "  setup  prepare the system folder, the registry and the SMART service for INSTALLDIR;\n"
+               "         the monitor keeps its settings and log in DATADIR (default: INSTALLDIR)\n"
                "  start  start the services set to start automatically\n"
                "  stop   stop every running service\n"
                "  status show the install directory and the services\n");
@@ -55,11 +58,13 @@ int main(int argc, char** argv) {
   // Whatever the caller's umask, what is made here gets the modes it asks for.
   ::umask(022);
   const std::string command = argc >= 2 ? argv[1] : "";
-  if (command == "setup" && argc == 3) {
+  if (command == "setup" && (argc == 3 || argc == 4)) {
     const std::string installDir = argv[2];
+    const std::string dataDir = argc == 4 ? argv[3] : "";
     if (installDir.empty() || installDir[0] != '/') return Usage();
+    if (argc == 4 && (dataDir.empty() || dataDir[0] != '/')) return Usage();
     std::string problem;
-    if (!SetupMachine(installDir, ServiceProgram(), problem)) {
+    if (!SetupMachine(installDir, dataDir, ServiceProgram(), problem)) {
       std::fprintf(stderr, "corvane-system: %s\n", problem.c_str());
       return 1;
     }
