@@ -15,7 +15,7 @@
 # built by scripts/check_package.sh or `cpack -G DEB` in it)
 # CORVANE_VM_ACCEL=kvm|tcg forces an accelerator; CORVANE_VM_TIMEOUT (seconds,
 # default 600) bounds each guest run; CORVANE_VM_SYSTEMD=0 leaves out the
-# systemd boot.
+# systemd boot, CORVANE_VM_SYSTEMD=only runs it alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -105,10 +105,21 @@ run_guest() { # run_guest ACCEL BOOT_TIMEOUT [CONSOLE_NAME [KERNEL_ARGS]]
   return 0
 }
 
+lines() { tr -d '\r' <"$out/$1.log" | grep -E '^(ok|FAIL|skip|corvane-vm:|vm checks:)' || true; }
+judge() { # judge CONSOLE_NAME WHAT: the summary line of the guest's checks decides
+  local verdict
+  verdict=$(lines "$1" | grep -E '^vm checks: [0-9]+ passed, [0-9]+ failed' | tail -n 1)
+  [ -n "$verdict" ] || fail "the $2 did not finish (see $out/$1.log)"
+  grep -q ' 0 failed' <<<"$verdict" || fail "$2 failed (see $out/$1.log and $out/share/logs)"
+}
+
 start=$SECONDS
 accel=${CORVANE_VM_ACCEL:-}
 finished=
-if [ -z "$accel" ]; then
+if [ "${CORVANE_VM_SYSTEMD:-1}" = only ]; then
+  accel=${accel:-tcg}
+  finished=1
+elif [ -z "$accel" ]; then
   accel=tcg
   if [ ! -w /dev/kvm ]; then
     echo "vm-test: no usable /dev/kvm; using TCG (software emulation)"
@@ -123,16 +134,11 @@ if [ -z "$finished" ]; then
   run_guest "$accel" 120 || { cat "$out/console.log"; fail "the guest did not boot or finish under $accel (see $out)"; }
 fi
 
-lines() { tr -d '\r' <"$out/$1.log" | grep -E '^(ok|FAIL|skip|corvane-vm:|vm checks:)' || true; }
-judge() { # judge CONSOLE_NAME WHAT: the summary line of the guest's checks decides
-  local verdict
-  verdict=$(lines "$1" | grep -E '^vm checks: [0-9]+ passed, [0-9]+ failed' | tail -n 1)
-  [ -n "$verdict" ] || fail "the $2 did not finish (see $out/$1.log)"
-  grep -q ' 0 failed' <<<"$verdict" || fail "$2 failed (see $out/$1.log and $out/share/logs)"
-}
-lines console
-echo "vm-test: $accel guest, $((SECONDS - start)) s; output in $out"
-judge console checks
+if [ "${CORVANE_VM_SYSTEMD:-1}" != only ]; then
+  lines console
+  echo "vm-test: $accel guest, $((SECONDS - start)) s; output in $out"
+  judge console checks
+fi
 
 [ "${CORVANE_VM_SYSTEMD:-1}" != 0 ] || exit 0
 start=$SECONDS
