@@ -4,7 +4,9 @@
 # this as root). The package's socket listens from the boot; a user's
 # corvane-report reads the disks through the service it starts; root's
 # `corvane uninstall` disables the service and `corvanesvc /install` enables it
-# again; `systemctl status` shows the service and its journal lines. Each
+# again (registering starts nothing, as without systemd: the socket is then
+# started as the monitor's "Install Service" starts it after registering);
+# `systemctl status` shows the service and its journal lines. Each
 # check prints "ok NAME" or "FAIL NAME: why"; the last line is the summary.
 set -u
 out=${1:?usage: systemd-checks.sh OUTPUT_FOLDER}
@@ -84,10 +86,12 @@ check "a user without the service: the kernel's disk temperatures, no service st
   eval 'compare kernel-disks user-without && expect "corvanesvc.service" "$(state)" inactive'
 
 run install /usr/lib/corvane/drv/corvanesvc /install
-check "root's corvanesvc /install enables and starts the socket again" \
+check "root's corvanesvc /install enables the socket again" \
   eval 'expect "exit code" "$(cat "$logs/install.rc")" 0 &&
     grep -qF "service \"corvanesvc\" installed" "$logs/install.out" &&
-    expect "corvanesvc.socket" "$(systemctl is-enabled corvanesvc.socket)" enabled && listening'
+    expect "corvanesvc.socket" "$(systemctl is-enabled corvanesvc.socket)" enabled'
+systemctl start corvanesvc.socket
+check "started, the socket listens again" listening
 run user-again as_user "$report" --json
 check "a user reads the disks through it again" \
   eval 'compare nvme user-again && compare sata user-again && expect "corvanesvc.service" "$(state)" active'
