@@ -30,7 +30,7 @@ bool IsNtFamily() {
 
 void DeleteSettingsFile() {
   std::error_code ec;
-  std::filesystem::remove(InstallPath("settings.dat"), ec);
+  std::filesystem::remove(DataPath("settings.dat"), ec);
 }
 
 // Copies a shipped driver file into the system directory. The system's

@@ -87,9 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // its files there, or in the current folder when it is no usable string.
   fuzz::WriteFile(files.path, raw);
   const std::string before = InstallDir;
+  const std::string beforeData = DataDir;
   ReadInstallDir();
   FUZZ_CHECK(!InstallDir.empty());
   InstallPath("settings.dat");
+  DataPath("settings.dat");
   InstallDir = before;
+  DataDir = beforeData;
   return 0;
 }

@@ -93,7 +93,7 @@ void OpenEveryOptionsPage() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::InstallMachine(Machine());
-  fuzz::WriteFile(InstallPath("settings.dat"), std::span(data, size));
+  fuzz::WriteFile(DataPath("settings.dat"), std::span(data, size));
 
   // The record holds what a whole file holds, byte for byte.
   if (size >= kParamSize) {

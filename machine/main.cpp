@@ -1,7 +1,9 @@
 // corvane-system: the machine's side of an installed Corvane, run as root by
 // the package's scripts. Under systemd the SMART service is a unit of its own;
 // start and stop serve machines without systemd.
-//   corvane-system setup INSTALLDIR   system folder, registry values, SMART service registration
+//   corvane-system setup INSTALLDIR [DATADIR]
+//                                     system folder, registry values, SMART service registration;
+//                                     the monitor writes settings.dat and debug.txt into DATADIR
 //   corvane-system start              start the automatic services and return
 //   corvane-system stop               stop every running service
 //   corvane-system status             the install directory and the service records, for anyone
@@ -25,12 +27,13 @@ namespace {
 constexpr const char* kProgram = "corvane-system";
 
 std::string Usage() {
-  return "Usage: corvane-system setup INSTALLDIR | start | stop | status\n"
+  return "Usage: corvane-system setup INSTALLDIR [DATADIR] | start | stop | status\n"
          "       corvane-system --help | --version\n"
          "\n"
          "The machine's side of an installed Corvane, run as root by the package's scripts.\n"
          "\n"
-         "  setup      prepare the system folder, the registry and the SMART service for INSTALLDIR\n"
+         "  setup      prepare the system folder, the registry and the SMART service for INSTALLDIR;\n"
+         "             the monitor keeps its settings and log in DATADIR (default: INSTALLDIR)\n"
          "  start      start the services set to start automatically\n"
          "  stop       stop every running service\n"
          "  status     show the install directory and the services\n"
@@ -78,16 +81,20 @@ int main(int argc, char** argv) {
   if (command.empty()) return platform::RefuseArgument(kProgram, "a command is missing");
   const bool known = command == "setup" || command == "start" || command == "stop" || command == "status";
   if (!known) return platform::RefuseArgument(kProgram, "unknown command \"" + command + "\"");
-  const int wanted = command == "setup" ? 3 : 2;
-  if (argc < wanted) return platform::RefuseArgument(kProgram, command + " needs an install directory");
-  if (argc > wanted)
-    return platform::RefuseArgument(kProgram, "unexpected argument \"" + std::string(argv[wanted]) + "\"");
+  const int least = command == "setup" ? 3 : 2;
+  const int most = command == "setup" ? 4 : 2;
+  if (argc < least) return platform::RefuseArgument(kProgram, command + " needs an install directory");
+  if (argc > most)
+    return platform::RefuseArgument(kProgram, "unexpected argument \"" + std::string(argv[most]) + "\"");
   if (command == "setup") {
     const std::string installDir = argv[2];
+    const std::string dataDir = argc == 4 ? argv[3] : "";
     if (installDir.empty() || installDir[0] != '/')
       return platform::RefuseArgument(kProgram, "the install directory must be an absolute path");
+    if (argc == 4 && (dataDir.empty() || dataDir[0] != '/'))
+      return platform::RefuseArgument(kProgram, "the data folder must be an absolute path");
     std::string problem;
-    if (!SetupMachine(installDir, ServiceProgram(), problem)) {
+    if (!SetupMachine(installDir, dataDir, ServiceProgram(), problem)) {
       std::fprintf(stderr, "corvane-system: %s\n", problem.c_str());
       return 1;
     }

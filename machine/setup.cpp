@@ -28,7 +28,8 @@ bool Registered(platform::ServiceManager& scm) {
 
 }  // namespace
 
-bool SetupMachine(const std::string& installDir, const std::string& serviceProgram, std::string& problem) {
+bool SetupMachine(const std::string& installDir, const std::string& dataDir, const std::string& serviceProgram,
+                  std::string& problem) {
   if (const platform::WinError err = platform::PrepareSystemFolder(problem); err != platform::kErrorSuccess) {
     return false;
   }
@@ -38,6 +39,11 @@ bool SetupMachine(const std::string& installDir, const std::string& serviceProgr
   if (err == platform::kErrorSuccess) err = product.WriteString("PATH", installDir);
   if (err != platform::kErrorSuccess) {
     problem = "cannot write the install directory to the registry: " + Error(err);
+    return false;
+  }
+  err = dataDir.empty() ? product.DeleteValue("DATA") : product.WriteString("DATA", dataDir);
+  if (err != platform::kErrorSuccess && !(dataDir.empty() && err == platform::kErrorFileNotFound)) {
+    problem = "cannot write the data folder to the registry: " + Error(err);
     return false;
   }
   platform::RegistryKey run;

@@ -52,6 +52,10 @@ std::string MachineStatus() {
   } else {
     out += "install directory: not set (no registry value PATH)\n";
   }
+  std::string dataDir;
+  if (product.IsOpen() && product.ReadString("DATA", dataDir) == platform::kErrorSuccess) {
+    out += "data folder: " + dataDir + "\n";
+  }
 
   platform::RegistryKey services;
   std::vector<std::string> names;

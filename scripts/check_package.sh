@@ -11,9 +11,9 @@
 #      scripts without chroot, with DPKG_ROOT, so no systemd runs it): system
 #      folder modes, registry value PATH, the SMART service registered and
 #      started directly, the socket unit enabled, the exporter's not, the group
-#      corvane made; installed again as an
-#      upgrade, settings.dat and the registry are kept and the service runs
-#      anew; purged, the service has stopped and everything is gone;
+#      corvane made; installed again as an upgrade, the registry is kept, a
+#      settings.dat of the install directory moves to /var/lib/corvane, and the
+#      service runs anew; purged, the service has stopped and everything is gone;
 #   5. (as root) installed into a root whose policy-rc.d forbids every action
 #      (exit 101), the package starts nothing.
 # Usage: scripts/check_package.sh BUILD_DIR
@@ -142,16 +142,18 @@ grep -q '^corvane:x:[0-9]*:' "$root/etc/group" || fail "the group corvane was no
 pid=$(sed -n 's/.*running, process \([0-9]*\).*/\1/p' <<<"$st")
 
 echo "-- Upgrading (the same package again)"
+# Root's settings where versions before kept them.
 head -c 640 /dev/urandom >"$root/usr/lib/corvane/settings.dat"
 sum=$(md5sum <"$root/usr/lib/corvane/settings.dat")
 cp -a "$root/var/lib/corvane/registry" "$work/registry-before"
 pkg --install "$deb"
-[ "$(md5sum <"$root/usr/lib/corvane/settings.dat")" = "$sum" ] || fail "settings.dat changed on upgrade"
+[ "$(md5sum 2>/dev/null <"$root/var/lib/corvane/settings.dat")" = "$sum" ] || fail "settings.dat did not move on upgrade"
+[ ! -e "$root/usr/lib/corvane/settings.dat" ] || fail "settings.dat stays in the install directory"
 diff -r "$work/registry-before" "$root/var/lib/corvane/registry" || fail "the registry changed on upgrade"
 st=$(status)
 expect "$st" "service corvanesvc (Corvane Service): automatic, running, process"
 ! alive "$pid" || fail "the old service process still runs after the upgrade"
-echo "settings.dat and the registry kept; the service runs again"
+echo "settings.dat moved to /var/lib/corvane, the registry kept; the service runs again"
 pid=$(sed -n 's/.*running, process \([0-9]*\).*/\1/p' <<<"$st")
 
 echo "-- Purging"

@@ -5,13 +5,17 @@
 # (lm85, lm75, lm90, w83781d) drive on i2c-stub. A small initramfs mounts this
 # machine's root read-only over virtio-9p under a tmpfs overlay, installs the
 # build's Debian package there and runs scripts/vm/checks.sh as root and as an
-# unprivileged user. One line per check, then a summary; any failed check
-# fails the run. The guest's output is kept in BUILD/vm-test.
+# unprivileged user. A second boot of the same guest hands the prepared
+# overlay to systemd as the first process and runs scripts/vm/systemd-checks.sh
+# there (the package's socket and service units under a real systemd). One
+# line per check, then a summary for each boot; any failed check fails the
+# run. The guest's output is kept in BUILD/vm-test.
 #
 # Usage: scripts/vm-test.sh [BUILD_DIR]   (default: build, with its package
 # built by scripts/check_package.sh or `cpack -G DEB` in it)
 # CORVANE_VM_ACCEL=kvm|tcg forces an accelerator; CORVANE_VM_TIMEOUT (seconds,
-# default 600) bounds the whole guest run.
+# default 600) bounds each guest run; CORVANE_VM_SYSTEMD=0 leaves out the
+# systemd boot, CORVANE_VM_SYSTEMD=only runs it alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -41,7 +45,7 @@ chmod 777 "$out/share"
 
 # The initramfs: busybox, the modules that reach the host's root, and init.
 cp /bin/busybox "$out/initramfs/bin/busybox"
-for tool in sh mount dmesg poweroff insmod mkdir cat cut chroot echo sleep uname; do
+for tool in sh mount dmesg poweroff insmod mkdir cat cut chroot echo sleep uname grep switch_root; do
   ln -s busybox "$out/initramfs/bin/$tool"
 done
 ln -s bin "$out/initramfs/sbin"
@@ -55,6 +59,7 @@ done
 cp "$src/scripts/vm/init" "$out/initramfs/init"
 # The guest reads the checks and the package from the host's root.
 echo "${CORVANE_VM_CHECKS:-$src/scripts/vm/checks.sh}" >"$out/initramfs/checks-path"
+echo "$src/scripts/vm/systemd-prepare.sh" >"$out/initramfs/systemd-prepare-path"
 {
   echo "CORVANE_VM_SRC=$src"
   echo "CORVANE_VM_DEB=$deb"
@@ -65,12 +70,12 @@ echo "${CORVANE_VM_CHECKS:-$src/scripts/vm/checks.sh}" >"$out/initramfs/checks-p
 # temperature in attribute 190) and the NVMe health log.
 for d in nvme sata0 sata1; do truncate -s 64M "$out/$d.img"; done
 
-run_guest() { # run_guest ACCEL BOOT_TIMEOUT
-  local accel=$1 boot_timeout=$2 console="$out/console.log"
+run_guest() { # run_guest ACCEL BOOT_TIMEOUT [CONSOLE_NAME [KERNEL_ARGS]]
+  local accel=$1 boot_timeout=$2 console="$out/${3:-console}.log" args=${4:-}
   : >"$console"
   qemu-system-x86_64 -machine q35,accel="$accel" -m 1536 -smp 2 -cpu max \
     -kernel "$kernel" -initrd "$out/initramfs.gz" \
-    -append "console=ttyS0 loglevel=3 panic=-1 rdinit=/init mitigations=off" \
+    -append "console=ttyS0 loglevel=3 panic=-1 rdinit=/init mitigations=off $args" \
     -display none -monitor none -serial "file:$console" -no-reboot -nic none \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs "local,path=$out/share,mount_tag=out,security_model=none" \
@@ -79,7 +84,7 @@ run_guest() { # run_guest ACCEL BOOT_TIMEOUT
     -device "ide-hd,drive=satadisk0,bus=ide.0,model=CORVANE SATA DISK 0,serial=CORVSATA0001" \
     -drive "if=none,id=satadisk1,file=$out/sata1.img,format=raw" \
     -device "ide-hd,drive=satadisk1,bus=ide.1,model=CORVANE SATA DISK 1,serial=CORVSATA0002" \
-    >"$out/qemu-$accel.log" 2>&1 &
+    >"$out/qemu-$accel-${3:-console}.log" 2>&1 &
   local qemu=$! start=$SECONDS
   while kill -0 "$qemu" 2>/dev/null; do
     if [ $((SECONDS - start)) -ge "$boot_timeout" ] && ! grep -q '^corvane-vm: kernel' "$console"; then
@@ -100,10 +105,21 @@ run_guest() { # run_guest ACCEL BOOT_TIMEOUT
   return 0
 }
 
+lines() { tr -d '\r' <"$out/$1.log" | grep -E '^(ok|FAIL|skip|corvane-vm:|vm checks:)' || true; }
+judge() { # judge CONSOLE_NAME WHAT: the summary line of the guest's checks decides
+  local verdict
+  verdict=$(lines "$1" | grep -E '^vm checks: [0-9]+ passed, [0-9]+ failed' | tail -n 1)
+  [ -n "$verdict" ] || fail "the $2 did not finish (see $out/$1.log)"
+  grep -q ' 0 failed' <<<"$verdict" || fail "$2 failed (see $out/$1.log and $out/share/logs)"
+}
+
 start=$SECONDS
 accel=${CORVANE_VM_ACCEL:-}
 finished=
-if [ -z "$accel" ]; then
+if [ "${CORVANE_VM_SYSTEMD:-1}" = only ]; then
+  accel=${accel:-tcg}
+  finished=1
+elif [ -z "$accel" ]; then
   accel=tcg
   if [ ! -w /dev/kvm ]; then
     echo "vm-test: no usable /dev/kvm; using TCG (software emulation)"
@@ -118,8 +134,16 @@ if [ -z "$finished" ]; then
   run_guest "$accel" 120 || { cat "$out/console.log"; fail "the guest did not boot or finish under $accel (see $out)"; }
 fi
 
-tr -d '\r' <"$out/console.log" | grep -E '^(ok|FAIL|skip|corvane-vm:|vm checks:)' || true
-echo "vm-test: $accel guest, $((SECONDS - start)) s; output in $out"
-summary=$(tr -d '\r' <"$out/console.log" | grep -E '^vm checks: [0-9]+ passed, [0-9]+ failed' | tail -n 1)
-[ -n "$summary" ] || fail "the checks did not finish (see $out/console.log)"
-grep -q ' 0 failed' <<<"$summary" || fail "checks failed (see $out/console.log and $out/share)"
+if [ "${CORVANE_VM_SYSTEMD:-1}" != only ]; then
+  lines console
+  echo "vm-test: $accel guest, $((SECONDS - start)) s; output in $out"
+  judge console checks
+fi
+
+[ "${CORVANE_VM_SYSTEMD:-1}" != 0 ] || exit 0
+start=$SECONDS
+run_guest "$accel" 120 console-systemd corvane.systemd ||
+  { cat "$out/console-systemd.log"; fail "the systemd guest did not boot or finish under $accel (see $out)"; }
+lines console-systemd
+echo "vm-test: $accel guest with systemd, $((SECONDS - start)) s; output in $out"
+judge console-systemd "systemd checks"

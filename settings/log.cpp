@@ -51,7 +51,7 @@ std::string LogLine(std::string_view message) {
 }
 
 // The trace file, emptied (or appended to): never through a link, never over
-// another owner's file (the install directory may be the current one, and
+// another owner's file (the data folder may be the current one, and
 // someone else's).
 std::FILE* OpenTraceFile(const std::string& path, bool append) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
@@ -72,7 +72,7 @@ std::FILE* OpenTraceFile(const std::string& path, bool append) {
 void LogOpen() {
   if (!DebugMode) return;
   Fail();
-  g_log = OpenTraceFile(InstallPath("debug.txt"), false);
+  g_log = OpenTraceFile(DataPath("debug.txt"), false);
   LogWrite("Log opened");
 }
 
@@ -88,7 +88,7 @@ void LogAppend(std::string_view message) {
     LogWrite(message);
     return;
   }
-  std::FILE* f = OpenTraceFile(InstallPath("debug.txt"), true);
+  std::FILE* f = OpenTraceFile(DataPath("debug.txt"), true);
   if (f == nullptr) return;
   const std::string line = LogLine(message);
   [[maybe_unused]] const std::size_t written = std::fwrite(line.data(), 1, line.size(), f);

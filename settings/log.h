@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-// The start-up trace in InstallDir\debug.txt, written only in DebugMode.
+// The start-up trace in debug.txt of the data folder (settings/installdir.h), written only in DebugMode.
 // Each line: short date, three spaces, long time, five spaces, message, CR LF.
 // A file that cannot be created or written ends the log quietly; start-up goes on.
 void LogOpen();

@@ -48,11 +48,11 @@ std::string UserSettingsFolder() {
   return {};
 }
 
-// The install directory's file may be this user's to keep: it may be written,
+// The data folder's file may be this user's to keep: it may be written,
 // or it does not exist yet and the folder may be written. A file with the
 // read-only attribute, or one that is no regular file, stays the settings file
 // as well, ignored at load and left alone at save.
-bool InstallFileIsOurs(const std::string& path) {
+bool SharedFileIsOurs(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     return !S_ISREG(st.st_mode) || HasReadOnlyAttribute(st) || ::access(path.c_str(), W_OK) == 0;
@@ -61,7 +61,7 @@ bool InstallFileIsOurs(const std::string& path) {
 }
 
 // Reads the 640 bytes of path into Param. A file that may not be written is
-// ignored unless `anotherUsers`: the install directory's file that root saved
+// ignored unless `anotherUsers`: the data folder's file that root saved
 // for every user, read as it stands.
 void LoadFrom(const std::string& path, bool anotherUsers) {
   struct stat st {};
@@ -84,21 +84,21 @@ void LoadFrom(const std::string& path, bool anotherUsers) {
 }  // namespace
 
 std::string SettingsPath() {
-  const std::string path = InstallPath(kSettingsFile);
-  if (InstallFileIsOurs(path)) return path;
+  const std::string path = DataPath(kSettingsFile);
+  if (SharedFileIsOurs(path)) return path;
   const std::string own = UserSettingsFolder();
   return own.empty() ? path : own + "/" + kSettingsFile;
 }
 
 void LoadSettings() {
-  const std::string install = InstallPath(kSettingsFile);
+  const std::string shared = DataPath(kSettingsFile);
   const std::string path = SettingsPath();
   // A user's own file once there is one, else what root saved for every user.
   struct stat st {};
-  if (path == install || ::lstat(path.c_str(), &st) == 0) {
+  if (path == shared || ::lstat(path.c_str(), &st) == 0) {
     LoadFrom(path, false);
   } else {
-    LoadFrom(install, true);
+    LoadFrom(shared, true);
   }
 }
 
@@ -106,7 +106,7 @@ void SaveSettings() {
   const std::string path = SettingsPath();
   const std::string folder = FolderOf(path);
   // The user's own folder is made on the first save, the user's alone to enter.
-  if (path != InstallPath(kSettingsFile)) {
+  if (path != DataPath(kSettingsFile)) {
     for (const std::string& f : {FolderOf(folder), folder}) {
       if (::mkdir(f.c_str(), 0700) != 0 && errno != EEXIST) return;
     }

@@ -185,9 +185,9 @@ check "a user without the service: the disk temperatures the kernel gives (nvme;
 # Fan control on the lm85's pwm1 from the Cpu temperature: a nominal of 100 °C
 # slows the fan; the program puts 255 and the automatic mode back at its end.
 lm85=$(python3 -c 'import json, sys; print(next(c["index"] for c in json.loads(sys.stdin.readline())["chips"] if c["name"] == "lm85"))' <"$logs/root-json.out")
-python3 "$CORVANE_VM_SRC/scripts/vm/settings.py" /usr/lib/corvane/settings.dat "${lm85:-0}"
+python3 "$CORVANE_VM_SRC/scripts/vm/settings.py" /var/lib/corvane/settings.dat "${lm85:-0}"
 mkdir -p "/home/$user/.config/corvane"
-cp /usr/lib/corvane/settings.dat "/home/$user/.config/corvane/settings.dat"
+cp /var/lib/corvane/settings.dat "/home/$user/.config/corvane/settings.dat"
 chown -R "$uid:$uid" "/home/$user/.config"
 hw85=$(dirname "$(grep -l '^lm85$' /sys/class/hwmon/hwmon*/name)")
 pwm_state() { echo "$(cat "$hw85/pwm1") $(cat "$hw85/pwm1_enable")"; }
@@ -217,7 +217,7 @@ after=$(pwm_state)
 echo "before: $before; after: $after" >"$logs/fan-user.pwm"
 check "a user without rights to the pwm files: fan left alone, no power shown" \
   compare fan-user fan-user "$before" "$after"
-rm -f /usr/lib/corvane/settings.dat "/home/$user/.config/corvane/settings.dat"
+rm -f /var/lib/corvane/settings.dat "/home/$user/.config/corvane/settings.dat"
 
 # ---------------------------------------------------------------- metrics
 scrape() { # scrape NAME PORT: serve, scrape / and /metrics, stop

@@ -301,6 +301,19 @@ def check_nochip_serve(run):
     need('href="/metrics"' in text(run, "index"), f"/ answers: {text(run, 'index')[:200]}")
 
 
+def check_systemd_status(run, journal_run):
+    status = text(run, "txt")
+    need("corvanesvc.service - Corvane SMART service" in status, f"no service in: {status[:300]}")
+    need(re.search(r"Active: active \(running\)", status), f"not running: {status[:400]}")
+    need(re.search(r"TriggeredBy: .*corvanesvc\.socket", status), f"not started by its socket: {status[:400]}")
+    # The unit's journal lines (after the date, host and sender) are the ones status shows.
+    journal = [line.split(": ", 1)[1] for line in text(journal_run, "txt").splitlines()
+               if not line.startswith("--") and ": " in line]
+    need(any("Started corvanesvc.service" in line or "Started Corvane SMART service" in line for line in journal),
+         f"no start in the journal: {journal}")
+    need(all(line in status for line in journal[-3:]), f"status lacks the journal's lines {journal[-3:]}")
+
+
 CHECKS = {
     "chips": check_chips,
     "readings": check_readings,
@@ -321,6 +334,7 @@ CHECKS = {
     "nochip": check_nochip,
     "nochip-text": check_nochip_text,
     "nochip-serve": check_nochip_serve,
+    "systemd-status": check_systemd_status,
 }
 
 try:

@@ -26,9 +26,10 @@ class SetupTest : public MachineTest {
     // A fresh machine: the system folder does not exist yet.
     platform::SetRoot(root_.File("var/lib/corvane"));
   }
-  int Setup(bool unprivileged = false) {
+  int Setup(bool unprivileged = false, const std::string& dataDir = "") {
     ChildRun run;
     run.argv = {install_.File("drv/corvane-system"), "setup", "/usr/lib/corvane"};
+    if (!dataDir.empty()) run.argv.push_back(dataDir);
     run.env = TestEnvironment(platform::Root());
     run.unprivileged = unprivileged;
     run.outputFile = log_.File("out");
@@ -100,6 +101,29 @@ TEST_F(SetupTest, RunAgainKeepsTheRegistryAndRepairsModes) {
   ASSERT_EQ(product.Open(kProductKey, false, false), platform::kErrorSuccess);
   EXPECT_EQ(product.ReadDword("Svc", svc), platform::kErrorSuccess);
   EXPECT_EQ(svc, 1u);
+}
+
+// The package names its data folder; the monitor then keeps settings.dat and
+// debug.txt there and no longer in the install directory. Set up again
+// without one, the monitor writes into the install directory again.
+TEST_F(SetupTest, TheDataFolderIsNamedOrGone) {
+  ASSERT_EQ(Setup(false, "/var/lib/corvane"), 0) << output();
+  EXPECT_EQ(ReadString(kProductKey, "DATA"), "/var/lib/corvane");
+  ReadInstallDir();
+  EXPECT_EQ(InstallDir, "/usr/lib/corvane");
+  EXPECT_EQ(DataPath("settings.dat"), "/var/lib/corvane/settings.dat");
+  EXPECT_EQ(InstallPath("drv\\corvanesvc"), "/usr/lib/corvane/drv/corvanesvc");
+
+  ASSERT_EQ(Setup(), 0) << output();
+  EXPECT_EQ(ReadString(kProductKey, "DATA"), "<no value>");
+  ReadInstallDir();
+  EXPECT_EQ(DataPath("settings.dat"), "/usr/lib/corvane/settings.dat");
+
+  ChildRun run;
+  run.argv = {install_.File("drv/corvane-system"), "setup", "/usr/lib/corvane", "var/lib/corvane"};
+  run.env = TestEnvironment(platform::Root());
+  run.outputFile = log_.File("out");
+  EXPECT_EQ(RunChild(run), 2) << "a relative data folder";
 }
 
 TEST_F(SetupTest, RefusesALinkedFolderAndAUserWithoutRoot) {

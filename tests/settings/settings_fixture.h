@@ -8,7 +8,7 @@
 #include "tests/support/temp_root.h"
 
 // A fresh process state: zero Param, empty ChipList, switches off, the install
-// directory a temporary folder of its own.
+// directory a temporary folder of its own, which is also the data folder.
 class SettingsTest : public TempRootTest {
  protected:
   void SetUp() override {
@@ -18,10 +18,12 @@ class SettingsTest : public TempRootTest {
     ChipList = {};
     TestMode = FanControlMode = DebugMode = false;
     InstallDir = install_.path();
+    DataDir.clear();
   }
   void TearDown() override {
     platform::SetScreenSizeProvider(nullptr);
     DebugMode = false;
+    DataDir.clear();
     TempRootTest::TearDown();
   }
   std::string SettingsFile() const { return install_.File("settings.dat"); }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "settings/defaults.h"
+#include "settings/log.h"
 #include "tests/settings/settings_fixture.h"
 #include "tests/support/lock_holder.h"
 
@@ -230,6 +231,49 @@ TEST_F(SettingsFileTest, AUserWhoMayNotWriteTheInstallDirectoryKeepsOwnSettings)
     rootSaves(133);
     EXPECT_EQ(user(0), 222) << c.folder;  // then the user's own
   }
+}
+
+// The package's layout: the programs in a folder nobody writes at run time,
+// root's settings.dat and debug.txt in the data folder. A settings.dat left in
+// the install directory is no longer read; a user starts from the data
+// folder's file and keeps an own one.
+TEST_F(SettingsFileTest, WithADataFolderNothingIsWrittenIntoTheInstallDirectory) {
+  TempDir data;
+  DataDir = data.path();
+  const std::vector<std::uint8_t> stale = Pattern(kParamSize);
+  WriteFileBytes(SettingsFile(), stale);
+
+  SetDefaults();
+  Param.WindowLeft = 111;
+  SaveSettings();
+  DebugMode = true;
+  LogOpen();
+  LogClose();
+  EXPECT_EQ(SettingsPath(), data.File("settings.dat"));
+  EXPECT_EQ(ReadFileBytes(data.File("settings.dat")).size(), kParamSize);
+  EXPECT_TRUE(FileExists(data.File("debug.txt")));
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), stale);
+  EXPECT_FALSE(FileExists(install_.File("debug.txt")));
+  Param = {};
+  LoadSettings();
+  EXPECT_EQ(Param.WindowLeft, 111);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "a user other than the data folder's owner needs root";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  ASSERT_EQ(::chmod(data.path().c_str(), 0755), 0);
+  TempDir home;
+  ASSERT_EQ(::chown(home.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  const std::string own = home.path() + "/.config/corvane/settings.dat";
+  EXPECT_EQ(RunAsUnprivileged([&] {
+              ::setenv("HOME", home.path().c_str(), 1);
+              ::unsetenv("XDG_CONFIG_HOME");
+              if (SettingsPath() != own) return 255;
+              Param = {};
+              LoadSettings();
+              return static_cast<int>(Param.WindowLeft);
+            }),
+            111);
 }
 
 // Temporaries of a killed save ("settings.dat." and six letters or digits) go
