@@ -20,6 +20,9 @@ class HistoryRing {
   // so the times stay in order.
   void Append(std::int64_t timeMs, std::span<const float> values);
   void Clear();
+  // Moves every kept time by deltaMs: the wall clock was stepped, and the
+  // past keeps its distance from now on the stepped clock.
+  void Shift(std::int64_t deltaMs);
 
   std::size_t Capacity() const { return capacity_; }
   std::size_t SeriesCount() const { return series_.size(); }
