@@ -112,9 +112,10 @@ bool SessionInstance::AskToShow(const QString& socketPath) const {
     socket.connectToServer(socketPath);
     if (socket.waitForConnected(kAskRetryMs)) {
       socket.write(kShowRequest);
+      // The request waits in the socket for the first monitor to read it,
+      // also after this end has closed.
       const bool sent = socket.waitForBytesWritten(kAskTimeoutMs);
-      // The first monitor closes the connection once it has read the request.
-      if (sent) socket.waitForDisconnected(kAskTimeoutMs);
+      socket.disconnectFromServer();
       return sent;
     }
     QThread::msleep(kAskRetryMs);

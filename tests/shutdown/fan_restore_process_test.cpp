@@ -106,7 +106,8 @@ class FanRestoreProcessTest : public TempRootTest {
     WriteSettings(run.dir.path());
     std::vector<std::string> env = {"PATH=/usr/bin:/bin",       "CORVANE_ROOT=" + run.Root(),
                                     "CORVANE_BOARD=" + Board(), "CORVANE_BOARD_TRACE=" + run.Trace(),
-                                    "HOME=" + run.dir.path(),   "QT_QPA_PLATFORM=offscreen"};
+                                    "HOME=" + run.dir.path(),   "XDG_RUNTIME_DIR=" + run.dir.path(),
+                                    "QT_QPA_PLATFORM=offscreen"};
     run.process =
         std::make_unique<ChildProcess>(argv, env, run.dir.path(), OwnEnvironment("out.txt", "err.txt"));
   }
