@@ -11,9 +11,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "tests/corvane/monitor_fixture.h"

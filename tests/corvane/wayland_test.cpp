@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
