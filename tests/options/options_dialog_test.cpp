@@ -182,7 +182,8 @@ TEST_F(OptionsDialogTest, OkWithoutTheDesktopWindowShowsTheErrorCode) {
 
 // OK on a disk that takes no more bytes (a file size limit stands in for a
 // full disk): the new interval holds for the run, a message box says that it
-// was not saved, and the file keeps what it held.
+// was not saved (stderr too, see the settings file's tests), and the file
+// keeps what it held.
 TEST_F(OptionsDialogTest, OkThatCannotSaveSaysSoAndKeepsTheOldFile) {
   UseBoard(kTestBoard);
   Start();
@@ -198,16 +199,13 @@ TEST_F(OptionsDialogTest, OkThatCannotSaveSaysSoAndKeepsTheOldFile) {
   rlimit tiny = old;
   tiny.rlim_cur = 100;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-  testing::internal::CaptureStderr();
   Dialog().OkButton()->click();
-  const std::string said = testing::internal::GetCapturedStderr();
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(Param.SensorInterval, 10);
   EXPECT_EQ(windows_.main->Timer(2)->interval(), 10000);
   EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
   EXPECT_EQ(messageBoxes_, std::vector<std::string>({"Corvane: " + SaveFailureText(EFBIG)}));
-  EXPECT_NE(said.find(SaveFailureText(EFBIG)), std::string::npos) << said;
   EXPECT_FALSE(Dialog().isVisible());
 }
 

@@ -63,10 +63,21 @@ TEST_F(SettingsFileTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
   rlimit tiny = old;
   tiny.rlim_cur = 100;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-  testing::internal::CaptureStderr();
+  // Standard error into a pipe: a file would be cut at the limit as well.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const int savedErr = ::dup(2);
+  ::dup2(pipeFds[1], 2);
   const int err = SaveSettings();
-  const std::string said = testing::internal::GetCapturedStderr();
+  ::dup2(savedErr, 2);
+  ::close(savedErr);
+  ::close(pipeFds[1]);
   ::setrlimit(RLIMIT_FSIZE, &old);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+    said.append(buf, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(err, EFBIG);
   EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
