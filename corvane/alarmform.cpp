@@ -107,10 +107,13 @@ void TAlarmForm::PutOnTop() {
 
 void TAlarmForm::ShowAlarm() {
   SetTaskbarEntry(*this, true);
+  AlarmShown = true;
+  // Sized and placed before it is shown: a compositor places a window once,
+  // when it first appears, and ignores later moves of some clients.
+  FillAlarmList();
+  if (!AlarmShown) return;  // nothing to list after all
   show();
   raise();
-  AlarmShown = true;
-  FillAlarmList();
   repaint();
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -23,6 +24,7 @@
 #include "display/history.h"
 #include "display/labels.h"
 #include "hardware/exit_signals.h"
+#include "hardware/fan_owner.h"
 #include "options/optionsform.h"
 #include "platform/system.h"
 #include "settings/param.h"
@@ -42,6 +44,16 @@ void InitMonitorApplication(QApplication& app) {
   // Message boxes and the service notice as windows.
   InstallMessageBoxWindow();
   InstallServiceNoticeWindow();
+  // Another program drives the fans: said once, in a window that waits for
+  // nobody (the update cycle that found it goes on).
+  SetFanElsewhereNotice([] {
+    auto* box = new QMessageBox(QMessageBox::Information, "Corvane",
+                                QString::fromLatin1(kFanControlElsewhereText.data(),
+                                                    static_cast<qsizetype>(kFanControlElsewhereText.size())));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+  });
   platform::SetScreenSizeProvider([] {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return platform::kDefaultScreen;

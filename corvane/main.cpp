@@ -12,6 +12,7 @@
 #include "corvane/connection_switch.h"
 #include "corvane/driver_install.h"
 #include "corvane/mainform.h"
+#include "corvane/session_instance.h"
 #include "emulator/board.h"
 #include "hardware/exit_signals.h"
 #include "platform/error_text.h"
@@ -96,11 +97,30 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   throughX.reset();
   noSharedImages.reset();
+  // One monitor per session: a second start shows the first one's window.
+  SessionInstance session;
+  const QString sessionFolder = SessionInstance::DefaultFolder();
+  switch (session.ClaimSession(sessionFolder)) {
+    case SessionInstance::Claim::kFirst:
+      break;
+    case SessionInstance::Claim::kAskedOther:
+      std::fprintf(stderr, "corvane: already running in this session; its window is brought to the front\n");
+      return 0;
+    case SessionInstance::Claim::kOtherSilent:
+      std::fprintf(stderr, "corvane: another monitor runs in this session but does not answer\n");
+      return 1;
+    case SessionInstance::Claim::kNoFolder:
+      std::fprintf(stderr,
+                   "corvane: %s is not a private folder of this user; not checked for another monitor\n",
+                   sessionFolder.toLocal8Bit().constData());
+      break;
+  }
   emulator::InstallBackendsFromEnvironment();
   InitMonitorApplication(app);
   MonitorWindows windows = CreateMonitorWindows();
   windows.main->SetTrayInputEnabled(true);
   WatchExitSignals(*windows.main);
+  session.SetShowRequestHandler([&windows] { windows.main->N11Click(); });
   // Asked by the run script on a machine without a display: a picture of the window.
   if (const char* shot = std::getenv("CORVANE_SCREENSHOT"); shot != nullptr && *shot != '\0') {
     ScheduleScreenshot(*windows.main, QString::fromLocal8Bit(shot), 2500);

@@ -19,6 +19,7 @@
 #include "corvane/popupmenu.h"
 #include "corvane/svcform.h"
 #include "corvane/valuelabel.h"
+#include "corvane/window_place.h"
 #include "display/alarms.h"
 #include "display/history.h"
 #include "display/no_sensor.h"
@@ -380,7 +381,7 @@ void TMainForm::ArrangeSensors() {
 void TMainForm::PlaceWindow() {
   // Where the settings put it, or where the user has since moved it; shown
   // inside the screen's free area, which the stored place does not follow.
-  const bool movedByUser = shownPos_.has_value() && pos() != *shownPos_;
+  const bool movedByUser = shownPos_.has_value() && pos() != *shownPos_ && PlatformReportsWindowPlace();
   const QPoint wanted = movedByUser ? pos() : QPoint(Param.WindowLeft, Param.WindowTop);
   const QPoint shown = OnScreenPosition(*this, wanted);
   move(shown);
@@ -434,7 +435,9 @@ void TMainForm::TrayAvailabilityChanged(bool available, bool wasAvailable) {
 
 void TMainForm::Timer1Timer() {
   tray_->CheckPresence();
-  // Only a move by the user is stored: a place kept inside the screen is not.
+  // Only a move by the user is stored: a place kept inside the screen is not,
+  // nor one the window system does not report.
+  if (!PlatformReportsWindowPlace()) return;
   if (shownPos_.has_value() && pos() == *shownPos_) return;
   shownPos_ = pos();
   if (Param.WindowLeft != x() || Param.WindowTop != y()) {

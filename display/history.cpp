@@ -1,7 +1,10 @@
 #include "display/history.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <limits>
+#include <optional>
 
 #include "display/layout.h"
 #include "hardware/binding.h"
@@ -117,8 +120,33 @@ HistoryRing& MonitorHistory() {
   return ring;
 }
 
+namespace {
+
+struct ClockPair {
+  std::int64_t wall = 0;
+  std::int64_t boot = 0;
+};
+std::optional<ClockPair> LastSampleClocks;
+
+}  // namespace
+
+std::int64_t WallClockStep(std::int64_t wallBefore, std::int64_t bootBefore, std::int64_t wallNow,
+                           std::int64_t bootNow) {
+  const std::int64_t step = (wallNow - wallBefore) - (bootNow - bootBefore);
+  return (step > kWallStepToleranceMs || step < -kWallStepToleranceMs) ? step : 0;
+}
+
+void ResetHistoryClockSteps() {
+  LastSampleClocks.reset();
+}
+
 void RecordHistory(std::int64_t timeMs, const DiskReadings& disks, std::uint8_t staleChips) {
   if (!HistoryEnabled) return;
+  const std::int64_t boot = HistoryBootClockMs();
+  if (LastSampleClocks) {
+    MonitorHistory().Shift(WallClockStep(LastSampleClocks->wall, LastSampleClocks->boot, timeMs, boot));
+  }
+  LastSampleClocks = ClockPair{timeMs, boot};
   const HistorySample sample = TakeHistorySample(disks, staleChips);
   MonitorHistory().Append(timeMs, sample);
 }
@@ -130,10 +158,17 @@ std::function<std::int64_t()>& Clock() {
   return clock;
 }
 
+std::function<std::int64_t()>& BootClock() {
+  static std::function<std::int64_t()> clock;
+  return clock;
+}
+
 }  // namespace
 
 void SetHistoryClock(std::function<std::int64_t()> clock) {
   Clock() = std::move(clock);
+  // Readings of another clock say nothing about a step of this one.
+  ResetHistoryClockSteps();
 }
 
 std::int64_t HistoryClockMs() {
@@ -141,4 +176,17 @@ std::int64_t HistoryClockMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+void SetHistoryBootClock(std::function<std::int64_t()> clock) {
+  BootClock() = std::move(clock);
+  ResetHistoryClockSteps();
+}
+
+std::int64_t HistoryBootClockMs() {
+  if (BootClock()) return BootClock()();
+  if (Clock()) return Clock()();
+  timespec ts{};
+  if (::clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return HistoryClockMs();
+  return std::int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1'000'000;
 }

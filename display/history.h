@@ -69,9 +69,30 @@ extern bool HistoryEnabled;
 HistoryRing& MonitorHistory();
 // Appends TakeHistorySample at the given time to MonitorHistory, while
 // HistoryEnabled.
+//
+// The history is dated on the wall clock, as corvane-report's CSV rows are,
+// so the graph and an export say the times the rest of the system says. A
+// step of the wall clock (set back or forward by hand or by a time sync) is
+// told from time that passed by the boot clock, which only counts (through a
+// suspend as well): the kept samples move by the step, so the graph goes on
+// moving forward and its past keeps its true distance from now.
 void RecordHistory(std::int64_t timeMs, const DiskReadings& disks, std::uint8_t staleChips);
+// A difference between wall and boot clock that changed by more than this
+// since the last sample is a step of the wall clock.
+inline constexpr std::int64_t kWallStepToleranceMs = 1000;
+// The step of the wall clock between two samples: the wall clock's elapsed
+// time less the boot clock's, when it is beyond the tolerance; else 0.
+std::int64_t WallClockStep(std::int64_t wallBefore, std::int64_t bootBefore, std::int64_t wallNow,
+                           std::int64_t bootNow);
+// Forgets the last sample's clock readings (a history started anew).
+void ResetHistoryClockSteps();
 // The wall clock in milliseconds since 1970-01-01 UTC, or what a clock set
 // with SetHistoryClock says (tests, the screenshot tool); an empty function
-// puts the wall clock back.
+// puts the wall clock back. Setting either clock starts the step check anew.
 std::int64_t HistoryClockMs();
 void SetHistoryClock(std::function<std::int64_t()> clock);
+// The boot clock in milliseconds (CLOCK_BOOTTIME), or what a clock set with
+// SetHistoryBootClock says. While only a wall clock is set (the screenshot
+// tool's replay), the boot clock follows it: no step is seen.
+std::int64_t HistoryBootClockMs();
+void SetHistoryBootClock(std::function<std::int64_t()> clock);

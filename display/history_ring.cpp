@@ -46,6 +46,12 @@ void HistoryRing::Clear() {
   ++revision_;
 }
 
+void HistoryRing::Shift(std::int64_t deltaMs) {
+  if (deltaMs == 0 || size_ == 0) return;
+  for (std::size_t i = 0; i < size_; ++i) times_[Slot(i)] += deltaMs;
+  ++revision_;
+}
+
 std::int64_t HistoryRing::Time(std::size_t i) const {
   return i < size_ ? times_[Slot(i)] : 0;
 }

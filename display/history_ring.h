@@ -20,6 +20,9 @@ class HistoryRing {
   // so the times stay in order.
   void Append(std::int64_t timeMs, std::span<const float> values);
   void Clear();
+  // Moves every kept time by deltaMs: the wall clock was stepped, and the
+  // past keeps its distance from now on the stepped clock.
+  void Shift(std::int64_t deltaMs);
 
   std::size_t Size() const { return size_; }
   // Grows by one with every change of the ring (an append, a clear), so a

@@ -13,6 +13,7 @@
 #include "hardware/chip_regs.h"
 #include "hardware/chipkind.h"
 #include "hardware/exit_signals.h"
+#include "hardware/fan_owner.h"
 #include "hardware/kernel_route.h"
 #include "settings/chiplist.h"
 #include "settings/log.h"
@@ -164,6 +165,9 @@ void RestoreFans() {
     }
     LockStuck[bus] = forced[bus];
   }
+  // Every output this process drove is back at full speed: another program
+  // may drive the fans now.
+  ReleaseFanOwnership();
   EndFanRestore();
 }
 
@@ -176,6 +180,7 @@ void ResetFanControlState() {
   Touched = {};
   Refused = {};
   LockStuck = {};
+  ResetFanOwnership();
 }
 
 void FanControlStep(const FanControlRec& rec, const SensorSlot& fanSlot, std::size_t k) {
@@ -210,6 +215,15 @@ void SetFanControlActive(bool active) {
 
 void FanControlPass() {
   if (!Active) return;
+  const bool anyEnabled = std::any_of(Param.FanControl.begin(), Param.FanControl.end(),
+                                      [](const FanControlRec& rec) { return rec.Enabled != 0; });
+  if (!anyEnabled) return;
+  // Another program drives the fans: no output is written, and no row says
+  // it is driven by this one.
+  if (!TakeFanOwnership()) {
+    for (std::size_t n = 0; n < kFanControlCount; ++n) Refused[n] = Param.FanControl[n].Enabled != 0;
+    return;
+  }
   for (std::size_t n = 0; n < kFanControlCount; ++n)
     FanControlStep(Param.FanControl[n], Param.Slots[kFanSlots[n]], n + 1);
 }

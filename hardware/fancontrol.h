@@ -11,7 +11,9 @@
 // temperature on a fixed ramp of 10 percent per degree around its nominal value.
 
 // FanControlStep for records 0..5 with the fan slots CpuFan..AuxFan2, numbers
-// 1..6; nothing while fan control is off.
+// 1..6; nothing while fan control is off, or while another process drives the
+// machine's fans (see hardware/fan_owner.h: the first pass with a record
+// enabled takes that role, RestoreFans gives it back).
 void FanControlPass();
 
 // A program that only reads (the metrics exporter) turns fan control off for
@@ -42,7 +44,8 @@ enum class PwmWrite : std::uint8_t {
 PwmWrite SetPwm(std::size_t chip, std::uint8_t output, std::int32_t duty);
 // False once the last write of fan-control record `record` (0 CpuFan ..
 // 5 AuxFan2) was refused: the monitor does not drive that fan, so its row
-// shows no "Power = …" line. True before any write and after one that went in
+// shows no "Power = …" line; so is every enabled record while another process
+// drives the fans. True before any write and after one that went in
 // (a busy bus changes nothing).
 bool FanOutputDriven(std::size_t record);
 // The byte PWM output `output` of chip `chip` holds now (0 stopped .. 255 full

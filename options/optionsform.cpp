@@ -304,7 +304,7 @@ void TOptionsForm::glSpeedButton1Click() {
   TempParam.ShowFanWarning = Param.ShowFanWarning;
   // The new settings in force and saved; disks, sensors and tray renewed.
   CopyFromTempParam();
-  SaveSettings();
+  const int saveError = SaveSettings();
   main_.RenewDisks();
   UpdateCycle();
   main_.ArrangeSensors();
@@ -313,6 +313,12 @@ void TOptionsForm::glSpeedButton1Click() {
   main_.ApplyIntervals();
   ApplyWindowMode();
   hide();
+  // The new settings hold for this run; the user learns that the next start
+  // will not have them.
+  if (saveError != 0) {
+    platform::ShowMessageBox(kApplicationTitle, SaveFailureText(saveError),
+                             platform::MessageBoxIcon::kWarning);
+  }
 }
 
 void TOptionsForm::ApplyWindowMode() {

@@ -37,6 +37,14 @@ bool MetricsCycles::WriteFile(const std::string& path) {
   return false;
 }
 
+std::chrono::steady_clock::time_point NextCycleDue(std::chrono::steady_clock::time_point due,
+                                                   std::chrono::steady_clock::time_point began,
+                                                   std::chrono::steady_clock::duration interval) {
+  const auto next = due + interval;
+  // A cycle that began an interval or more after it was due came after a stop.
+  return began - due >= interval ? began + interval : next;
+}
+
 int ServeMetrics(const ReportOptions& options, double intervalSeconds) {
   MetricsServer server;
   std::string error;
@@ -59,11 +67,11 @@ int ServeMetrics(const ReportOptions& options, double intervalSeconds) {
   bool refreshDisks = false;
   Clock::time_point next = Clock::now();
   for (;;) {
+    const Clock::time_point began = Clock::now();
     cycles.Run(refreshDisks);
     server.Publish(cycles.Exposition());
     if (options.prometheusFile) cycles.WriteFile(*options.prometheusFile);
-    // The next cycle is due one interval after this one began, however long it took.
-    next += pause;
+    next = NextCycleDue(next, began, pause);
     const Clock::time_point now = Clock::now();
     if (next < now) next = now;
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();

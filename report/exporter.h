@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "report/prometheus.h"
@@ -26,3 +27,11 @@ class MetricsCycles {
 // on the disk interval of settings.dat) and /metrics answered from the last
 // one, until SIGTERM or SIGINT. Tells on stdout where it listens. The exit code.
 int ServeMetrics(const ReportOptions& options, double intervalSeconds);
+
+// When the cycle after one that was due at `due` and began at `began` is due:
+// one interval after `due`, so a slow cycle does not shift the ones after it;
+// but never before one interval after `began`: cycles missed while the process
+// was stopped or the machine slept are not made up, one cycle runs on waking.
+std::chrono::steady_clock::time_point NextCycleDue(std::chrono::steady_clock::time_point due,
+                                                   std::chrono::steady_clock::time_point began,
+                                                   std::chrono::steady_clock::duration interval);

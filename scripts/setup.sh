@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev libgl-dev nlohmann-json3-dev
   libmicrohttpd-dev libcurl4-openssl-dev prometheus
   xvfb xauth fonts-liberation openbox tint2 lxqt-panel dbus libxcb1-dev libxcb-xfixes0-dev
+  # a Wayland compositor for the desktop tests: headless, with Xwayland, and
+  # the toolkit's Wayland platform for a native run
+  weston xwayland qt6-wayland
   libcsv-dev
   libsystemd-dev
   dpkg-dev file lintian desktop-file-utils systemd init-system-helpers

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -102,28 +104,44 @@ void LoadSettings() {
   }
 }
 
-void SaveSettings() {
-  const std::string path = SettingsPath();
+namespace {
+
+// The save itself: 0, or the errno of the step that failed.
+int SaveTo(const std::string& path) {
   const std::string folder = FolderOf(path);
   // The user's own folder is made on the first save, the user's alone to enter.
   if (path != DataPath(kSettingsFile)) {
     for (const std::string& f : {FolderOf(folder), folder}) {
-      if (::mkdir(f.c_str(), 0700) != 0 && errno != EEXIST) return;
+      if (::mkdir(f.c_str(), 0700) != 0 && errno != EEXIST) return errno;
     }
   }
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && (!S_ISREG(st.st_mode) || IsReadOnly(path, st))) return;
+  if (exists && (!S_ISREG(st.st_mode) || IsReadOnly(path, st))) return 0;
   const ParamBytes bytes = SerializeParam(Param);
   // A new file beside the old one, renamed over it once complete: a crash or a
   // full disk never leaves a truncated settings.dat behind. It keeps the old
   // file's owner, group and mode, so that whoever saves last does not take
   // the file from its user. Where the folder may not be written, or the owner
   // cannot be carried over, the file that may be written is written in place.
+  int err = EACCES;
   if (::access(folder.c_str(), W_OK | X_OK) == 0) {
-    const int err = platform::ReplaceFile(folder, kTempPrefix, path, bytes, kNewFileMode,
-                                          platform::FileAttributes::kKeep);
-    if (err != EPERM && err != EACCES) return;
+    err = platform::ReplaceFile(folder, kTempPrefix, path, bytes, kNewFileMode,
+                                platform::FileAttributes::kKeep);
+    if (err != EPERM && err != EACCES) return err;
   }
-  if (exists) platform::OverwriteInPlace(path, bytes);
+  return exists ? platform::OverwriteInPlace(path, bytes) : err;
+}
+
+}  // namespace
+
+std::string SaveFailureText(int err) {
+  return "The settings could not be saved to " + SettingsPath() + ": " + std::strerror(err) +
+         ". They apply until the program ends.";
+}
+
+int SaveSettings() {
+  const int err = SaveTo(SettingsPath());
+  if (err != 0) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, SaveFailureText(err).c_str());
+  return err;
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "settings/defaults.h"
+#include "settings/param.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/x_display.h"
@@ -25,6 +27,11 @@ struct Disconnect {
 struct Size {
   int width = 0, height = 0;
   bool operator==(const Size&) const = default;
+};
+
+struct Place {
+  int x = 0, y = 0;
+  bool operator==(const Place&) const = default;
 };
 
 // Follows the top-level windows of a display through the root's substructure
@@ -52,6 +59,11 @@ class RootWatch {
   }
 
   const std::vector<std::pair<xcb_window_t, Size>>& Mapped() const { return mapped_; }
+  Place PlaceAtMap(std::size_t i) const { return mappedAt_[i]; }
+  Place PlaceNow(xcb_window_t window) const {
+    const auto it = places_.find(window);
+    return it != places_.end() ? it->second : Place{};
+  }
   Size Now(xcb_window_t window) const {
     const auto it = sizes_.find(window);
     return it != sizes_.end() ? it->second : Size{};
@@ -63,16 +75,19 @@ class RootWatch {
       case XCB_CREATE_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_create_notify_event_t*>(event);
         sizes_[e->window] = {e->width, e->height};
+        places_[e->window] = {e->x, e->y};
         break;
       }
       case XCB_CONFIGURE_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
         sizes_[e->window] = {e->width, e->height};
+        places_[e->window] = {e->x, e->y};
         break;
       }
       case XCB_MAP_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
         mapped_.emplace_back(e->window, sizes_[e->window]);
+        mappedAt_.push_back(places_[e->window]);
         break;
       }
       default:
@@ -82,7 +97,9 @@ class RootWatch {
 
   std::unique_ptr<xcb_connection_t, Disconnect> c_;
   std::map<xcb_window_t, Size> sizes_;
+  std::map<xcb_window_t, Place> places_;
   std::vector<std::pair<xcb_window_t, Size>> mapped_;
+  std::vector<Place> mappedAt_;
 };
 
 TEST(FirstMapTest, TheMainWindowIsMappedAtItsOwnSizeWithoutAWindowManager) {
@@ -110,6 +127,55 @@ TEST(FirstMapTest, TheMainWindowIsMappedAtItsOwnSizeWithoutAWindowManager) {
       << "mapped at " << atMap.width << "x" << atMap.height << ", then resized to " << watch.Now(window).width
       << "x" << watch.Now(window).height;
   EXPECT_EQ(atMap.width, 170) << "the main window is the first one shown";
+  EXPECT_TRUE(monitor.Running());
+}
+
+// An alarm at start (the CPU's 36 °C above a limit of 20 °C): the alarm
+// window is mapped at the screen's lower right corner, where it stays. A
+// compositor places a window once, when it is mapped, so a window shown first
+// and moved afterwards would stay where the compositor put it.
+TEST(FirstMapTest, TheAlarmWindowIsMappedAtItsCorner) {
+  if (InstalledProgram("Xvfb").empty()) GTEST_SKIP() << "needs Xvfb";
+  TempDir home;
+  TempDir root;
+  SetDefaults();
+  Param.Slots[kSlotCpu].AlarmOn = 1;
+  Param.Slots[kSlotCpu].AlarmMin = 0;
+  Param.Slots[kSlotCpu].AlarmMax = 20;
+  const ParamBytes bytes = SerializeParam(Param);
+  WriteFileBytes(root.File("settings.dat"), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  XvfbDisplay display;
+  ASSERT_TRUE(display.Start(home.path()));
+  RootWatch watch(display.name());
+  ASSERT_TRUE(watch.Connected());
+  watch.Start();
+
+  std::vector<std::string> env = QtProgramEnvironment(display.name(), home.path());
+  env.push_back("CORVANE_BOARD=" CORVANE_DEMO_BOARD);
+  env.push_back("CORVANE_ROOT=" + root.path());
+  ChildProcess monitor({CORVANE_MONITOR_PROGRAM}, env, root.path());
+  constexpr int kAlarmWidth = 200;
+  std::size_t alarm = 0;
+  ASSERT_TRUE(WaitFor(20000, [&] {
+    watch.Drain();
+    for (std::size_t i = 0; i < watch.Mapped().size(); ++i) {
+      if (watch.Mapped()[i].second.width == kAlarmWidth) {
+        alarm = i + 1;
+        return true;
+      }
+    }
+    return false;
+  })) << "no alarm window was mapped";
+  WaitFor(1500, [] { return false; });
+  watch.Drain();
+  const auto& [window, sizeAtMap] = watch.Mapped()[alarm - 1];
+  const Place atMap = watch.PlaceAtMap(alarm - 1);
+  EXPECT_EQ(atMap, watch.PlaceNow(window)) << "mapped at " << atMap.x << "," << atMap.y << ", then moved to "
+                                           << watch.PlaceNow(window).x << "," << watch.PlaceNow(window).y;
+  EXPECT_EQ(sizeAtMap, watch.Now(window));
+  // 16 pixels from the right edge of the 1024 x 768 screen, 56 from its foot.
+  EXPECT_EQ(atMap.x, 1024 - kAlarmWidth - 16);
+  EXPECT_EQ(atMap.y + sizeAtMap.height, 768 - 56);
   EXPECT_TRUE(monitor.Running());
 }
 

@@ -6,6 +6,7 @@
 // gets its taskbar entry back.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <memory>
@@ -126,6 +127,25 @@ TEST_F(TrayHostsTest, X11TrayGoneTheWindowMinimizedToItGetsItsTaskbarEntryBack) 
   panel->Stop();
   EXPECT_TRUE(WaitFor(10000, [&] { return OnTaskbar(*monitor); }));
   EXPECT_TRUE(monitor->Running());
+}
+
+// Started again (from the menu while the autostart copy runs): one monitor
+// stays, with one tray icon, and its window comes out of the tray.
+TEST_F(TrayHostsTest, ASecondStartLeavesOneMonitorAndShowsItsWindow) {
+  if (InstalledProgram("tint2").empty()) GTEST_SKIP() << "needs tint2";
+  const std::unique_ptr<ChildProcess> panel = StartTrayHost(display_.name(), home_.path());
+  ASSERT_TRUE(WaitFor(20000, [&] { return TrayOwned(display_.name()); }));
+  const std::unique_ptr<ChildProcess> monitor = StartMonitor({});
+  ASSERT_TRUE(WaitFor(20000, [&] { return DockedWindows(display_.name(), monitor->pid()) == 1; }));
+  ASSERT_TRUE(InTray(*monitor));
+
+  const std::unique_ptr<ChildProcess> again = StartMonitor({});
+  const int status = again->Wait(20000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(WaitFor(10000, [&] { return Shown(*monitor); }));
+  EXPECT_TRUE(monitor->Running());
+  EXPECT_EQ(DockedWindows(display_.name(), again->pid()), 0);
+  EXPECT_EQ(DockedWindows(display_.name(), monitor->pid()), 1);
 }
 
 }  // namespace

@@ -214,3 +214,48 @@ TEST(HistorySeries, NamesAndUnits) {
 }
 
 }  // namespace
+
+TEST(HistoryClockSteps, OnlyADifferenceBeyondTheToleranceIsAStep) {
+  struct Case {
+    std::int64_t wallBefore, bootBefore, wallNow, bootNow, step;
+  } cases[] = {
+      {10'000, 500, 13'000, 3'500, 0},             // both clocks moved alike
+      {10'000, 500, 13'900, 3'500, 0},             // a time sync's slew within the tolerance
+      {10'000, 500, 7'000, 3'500, -6'000},         // set back by 6 s
+      {10'000, 500, 3'613'000, 3'500, 3'600'000},  // set forward by an hour
+      {10'000, 500, 93'000, 83'500, 0},            // a suspend: the boot clock counts it too
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WallClockStep(c.wallBefore, c.bootBefore, c.wallNow, c.bootNow), c.step) << c.wallNow;
+  }
+}
+
+// The wall clock set back by a minute between two 3-second ticks: the new
+// samples carry the stepped wall time (as corvane-report's CSV rows do), the
+// earlier ones move with the step, and the times still rise.
+TEST_F(HistorySampleTest, AWallClockSetBackMovesThePastAndTheTimesKeepRising) {
+  Bind(kSlotCpu, 1);
+  HistoryRing& ring = MonitorHistory();
+  ring.Clear();
+  std::int64_t wall = 1'800'000'000'000;
+  std::int64_t boot = 50'000;
+  SetHistoryClock([&wall] { return wall; });
+  SetHistoryBootClock([&boot] { return boot; });
+  for (int tick = 0; tick < 3; ++tick) {
+    RecordHistory(HistoryClockMs(), {}, 0);
+    wall += 3000;
+    boot += 3000;
+  }
+  wall -= 60'000;
+  for (int tick = 0; tick < 2; ++tick) {
+    RecordHistory(HistoryClockMs(), {}, 0);
+    wall += 3000;
+    boot += 3000;
+  }
+  const std::int64_t start = 1'800'000'000'000 - 60'000;
+  EXPECT_EQ(Times(ring),
+            (std::vector<std::int64_t>{start, start + 3000, start + 6000, start + 9000, start + 12000}));
+  SetHistoryBootClock(nullptr);
+  SetHistoryClock(nullptr);
+  ring.Clear();
+}

@@ -4,11 +4,15 @@
 
 #include <chrono>
 #include <limits>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "hardware/chipkind.h"
+#include "hardware/fan_owner.h"
 #include "hardware/portio.h"
 #include "hardware/update.h"
+#include "platform/named_mutex.h"
 #include "settings/installdir.h"
 #include "settings/switches.h"
 #include "tests/hardware/hardware_fixture.h"
@@ -185,6 +189,49 @@ TEST_F(FanControlTest, RestoreFansRestoresEveryWrittenOutputOnEveryChip) {
   isa_->Set(0x5A, 7);
   RestoreFans();
   EXPECT_EQ(isa_->Get(0x5A), 255);
+}
+
+// Another process drives the machine's fans: this one writes no output, its
+// rows show no power line, it says so once; once the other lets go it takes
+// over, and its restore lets go in turn.
+TEST_F(FanControlTest, AnotherFanControllerKeepsThisOneOffTheOutputs) {
+  ChipList.Chips[0].Temps[1] = 41;
+  Control(0, kSlotCpuFan, 0, 0);
+  int notices = 0;
+  SetFanElsewhereNotice([&notices] { ++notices; });
+  auto holder = std::make_unique<LockHolder>(BusLockFile(kFanOwnerMutexName));
+  ASSERT_TRUE(holder->held());
+  isa_->Set(0x5A, 0x11);
+  isa_->ClearLog();
+  testing::internal::CaptureStderr();
+  for (int cycle = 0; cycle < 3; ++cycle) FanControlPass();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(isa_->Log().empty());
+  EXPECT_EQ(isa_->Get(0x5A), 0x11);
+  EXPECT_FALSE(FanOutputDriven(0));
+  EXPECT_TRUE(FanOutputDriven(1)) << "a record not enabled is not claimed";
+  EXPECT_TRUE(FansOwnedElsewhere());
+  EXPECT_EQ(notices, 1);
+  const std::string text(kFanControlElsewhereText);
+  ASSERT_NE(err.find(text), std::string::npos) << err;
+  EXPECT_EQ(err.find(text), err.rfind(text)) << "said more than once: " << err;
+
+  holder->Release();
+  FanControlPass();
+  EXPECT_EQ(isa_->Get(0x5A), 156);
+  EXPECT_TRUE(FanOutputDriven(0));
+  EXPECT_TRUE(OwnsFans());
+  // Held by this process now: another cannot take it until the restore.
+  const auto freeForOthers = [] {
+    platform::NamedMutex other;
+    return other.Create(kFanOwnerMutexName) && other.Wait(0);
+  };
+  EXPECT_FALSE(freeForOthers());
+  RestoreFans();
+  EXPECT_EQ(isa_->Get(0x5A), 255);
+  EXPECT_FALSE(OwnsFans());
+  EXPECT_TRUE(freeForOthers());
+  SetFanElsewhereNotice(nullptr);
 }
 
 TEST_F(FanControlTest, SetPwmIgnoresChipsOutsideTheList) {

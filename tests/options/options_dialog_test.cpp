@@ -1,6 +1,8 @@
 // The options dialog on emulated boards: the tree, the choice of page, OK,
 // Cancel and "Reset to default", and the sensor page.
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +13,9 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <cerrno>
+#include <csignal>
 
 #include "corvane/mainform.h"
 #include "options/f2p.h"
@@ -173,6 +178,35 @@ TEST_F(OptionsDialogTest, OkWithoutTheDesktopWindowShowsTheErrorCode) {
   EXPECT_FALSE(Dialog().isVisible());
   EXPECT_EQ(GetParentWindow(*windows_.main), kNoWindow);
   EXPECT_EQ(StoredSettings().WindowMode, 0);
+}
+
+// OK on a disk that takes no more bytes (a file size limit stands in for a
+// full disk): the new interval holds for the run, a message box says that it
+// was not saved (stderr too, see the settings file's tests), and the file
+// keeps what it held.
+TEST_F(OptionsDialogTest, OkThatCannotSaveSaysSoAndKeepsTheOldFile) {
+  UseBoard(kTestBoard);
+  Start();
+  OpenDialog();
+  Dialog().OkButton()->click();
+  const std::vector<std::uint8_t> before = ReadFileBytes(SettingsFile());
+  messageBoxes_.clear();
+  OpenDialog();
+  for (int i = 0; i < 5; ++i) Dialog().SpinButton5UpClick();
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = old;
+  tiny.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  Dialog().OkButton()->click();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(Param.SensorInterval, 10);
+  EXPECT_EQ(windows_.main->Timer(2)->interval(), 10000);
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
+  EXPECT_EQ(messageBoxes_, std::vector<std::string>({"Corvane: " + SaveFailureText(EFBIG)}));
+  EXPECT_FALSE(Dialog().isVisible());
 }
 
 TEST_F(OptionsDialogTest, ResetThenCancelLeavesTheSettingsFile) {

@@ -3,6 +3,10 @@
 
 #include "report/report_args.h"
 
+#include <chrono>
+
+#include "report/exporter.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -94,3 +98,22 @@ TEST(ReportArgs, MetricsOptionsAndTheirConflicts) {
 }
 
 }  // namespace
+
+TEST(ServeSchedule, TheNextCycleAfterAStopIsOneIntervalAfterTheLateOne) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  const Clock::time_point due{milliseconds(100'000)};
+  const milliseconds interval(3000);
+  struct Case {
+    milliseconds late;  // when the cycle began, after it was due
+    milliseconds next;  // when the one after it is due, after `due`
+  } cases[] = {
+      {milliseconds(0), milliseconds(3000)},         // on time
+      {milliseconds(2500), milliseconds(3000)},      // a slow start: the rhythm holds
+      {milliseconds(3000), milliseconds(6000)},      // a whole interval missed
+      {milliseconds(80'000), milliseconds(83'000)},  // stopped for 80 s: one cycle now, the next in 3 s
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NextCycleDue(due, due + c.late, interval), due + c.next) << c.late.count();
+  }
+}

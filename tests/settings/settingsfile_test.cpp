@@ -1,13 +1,16 @@
 #include "settings/settingsfile.h"
 
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -45,6 +48,46 @@ TEST_F(SettingsFileTest, SaveThenLoadGivesBackAll640Bytes) {
   EXPECT_EQ(Param, kept);
   EXPECT_EQ(Param.Slots[kSlotCpu].AlarmActive, 1);
   EXPECT_EQ(Param.Slots[kSlotCpu].AlarmValue, 71.0f);
+}
+
+// A disk that takes no more bytes (a file size limit stands in for a full
+// disk): the save says so on stderr and returns why, and the old file stays
+// whole. Then a user folder that cannot be made.
+TEST_F(SettingsFileTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
+  SetDefaults();
+  ASSERT_EQ(SaveSettings(), 0);
+  const auto before = ReadFileBytes(SettingsFile());
+  Param.SensorInterval = 42;
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = old;
+  tiny.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  // Standard error into a pipe: a file would be cut at the limit as well.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const int savedErr = ::dup(2);
+  ::dup2(pipeFds[1], 2);
+  const int err = SaveSettings();
+  ::dup2(savedErr, 2);
+  ::close(savedErr);
+  ::close(pipeFds[1]);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+    said.append(buf, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(err, EFBIG);
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
+  EXPECT_NE(said.find(SaveFailureText(EFBIG)), std::string::npos) << said;
+  EXPECT_NE(SaveFailureText(EFBIG).find(SettingsFile()), std::string::npos);
+  EXPECT_NE(SaveFailureText(EFBIG).find(std::strerror(EFBIG)), std::string::npos);
+  // Saved again once the disk has room.
+  EXPECT_EQ(SaveSettings(), 0);
+  EXPECT_NE(ReadFileBytes(SettingsFile()), before);
 }
 
 TEST_F(SettingsFileTest, ArbitraryFileContentIsKeptByteForByte) {

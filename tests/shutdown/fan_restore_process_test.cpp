@@ -62,6 +62,8 @@ struct ProgramRun {
   std::unique_ptr<ChildProcess> process;
   int status = -1;
   std::string Trace() const { return dir.File("trace.txt"); }
+  // Each run is a machine of its own: one process per machine drives the fans.
+  std::string Root() const { return dir.File("root"); }
   std::string Err() const { return ReadFileText(dir.File("err.txt")); }
 };
 
@@ -102,9 +104,10 @@ class FanRestoreProcessTest : public TempRootTest {
   // out.txt and err.txt.
   void Start(ProgramRun& run, const std::vector<std::string>& argv) {
     WriteSettings(run.dir.path());
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin",       "CORVANE_ROOT=" + root_.path(),
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin",       "CORVANE_ROOT=" + run.Root(),
                                     "CORVANE_BOARD=" + Board(), "CORVANE_BOARD_TRACE=" + run.Trace(),
-                                    "HOME=" + run.dir.path(),   "QT_QPA_PLATFORM=offscreen"};
+                                    "HOME=" + run.dir.path(),   "XDG_RUNTIME_DIR=" + run.dir.path(),
+                                    "QT_QPA_PLATFORM=offscreen"};
     run.process =
         std::make_unique<ChildProcess>(argv, env, run.dir.path(), OwnEnvironment("out.txt", "err.txt"));
   }
@@ -130,8 +133,13 @@ class FanRestoreProcessTest : public TempRootTest {
       Start(runs[i], argv);
     }
     for (ProgramRun& run : runs) EXPECT_TRUE(WaitForSlowFans(run)) << run.Err();
-    LockHolder holder(BusLockFile(kIsaMutexName));
-    ASSERT_TRUE(holder.held());
+    std::vector<std::unique_ptr<LockHolder>> holders;
+    for (const ProgramRun& run : runs) {
+      platform::SetRoot(run.Root());
+      holders.push_back(std::make_unique<LockHolder>(BusLockFile(kIsaMutexName)));
+      ASSERT_TRUE(holders.back()->held());
+    }
+    platform::SetRoot(root_.path());
     for (ProgramRun& run : runs) run.process->Signal(run.sig);
     for (ProgramRun& run : runs) run.status = run.process->Wait(60000);
     for (const ProgramRun& run : runs) {

@@ -64,8 +64,9 @@ class KernelFanRestoreTest : public TempRootTest {
 
   static std::vector<std::string> Environment(const std::string& dir, const std::string& sysfs,
                                               const std::string& root) {
-    return {"PATH=/usr/bin:/bin",     "CORVANE_ROOT=" + root, "CORVANE_BOARD=" + DesktopBoard(),
-            "CORVANE_SYSFS=" + sysfs, "HOME=" + dir,          "QT_QPA_PLATFORM=offscreen"};
+    return {"PATH=/usr/bin:/bin",       "CORVANE_ROOT=" + root, "CORVANE_BOARD=" + DesktopBoard(),
+            "CORVANE_SYSFS=" + sysfs,   "HOME=" + dir,          "XDG_RUNTIME_DIR=" + dir,
+            "QT_QPA_PLATFORM=offscreen"};
   }
 };
 

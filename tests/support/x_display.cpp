@@ -196,6 +196,18 @@ ClientWindow FindClientWindow(const std::string& display, pid_t pid, const std::
   Reply<xcb_get_window_attributes_reply_t> attributes(
       xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), window), nullptr));
   out.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  Reply<xcb_get_geometry_reply_t> geometry(
+      xcb_get_geometry_reply(c.get(), xcb_get_geometry(c.get(), window), nullptr));
+  Reply<xcb_translate_coordinates_reply_t> onRoot(xcb_translate_coordinates_reply(
+      c.get(), xcb_translate_coordinates(c.get(), window, screens.data->root, 0, 0), nullptr));
+  if (geometry) {
+    out.width = geometry->width;
+    out.height = geometry->height;
+  }
+  if (onRoot) {
+    out.x = onRoot->dst_x;
+    out.y = onRoot->dst_y;
+  }
   const xcb_atom_t wmState = Atom(c.get(), "WM_STATE");
   Reply<xcb_get_property_reply_t> state(
       xcb_get_property_reply(c.get(), xcb_get_property(c.get(), 0, window, wmState, wmState, 0, 2), nullptr));

@@ -53,6 +53,8 @@ struct ClientWindow {
   bool viewable = false;     // mapped, with its parents: on the screen
   bool iconic = false;       // WM_STATE says minimized
   bool skipTaskbar = false;  // _NET_WM_STATE_SKIP_TASKBAR: no task bar entry
+  int x = 0, y = 0;          // its place on the screen (the root window)
+  int width = 0, height = 0;
 };
 // The window of the process (by _NET_WM_PID) with that WM_NAME.
 ClientWindow FindClientWindow(const std::string& display, pid_t pid, const std::string& title);
