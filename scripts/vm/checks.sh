@@ -200,10 +200,11 @@ check "kernel fan control drives pwm1 and puts back 255 and automatic mode at a 
 (cd /tmp && exec "$report" --cycles 1000 --interval 0.5 >"$logs/fan-term.out" 2>"$logs/fan-term.err") &
 pid=$!
 during=
+# Manual mode comes a moment before the first duty: wait for both.
 for _ in $(seq 1 40); do
   sleep 0.5
   during=$(pwm_state)
-  [ "${during#* }" = 1 ] && break
+  [ "${during#* }" = 1 ] && [ "${during% *}" -lt 255 ] && break
 done
 kill -TERM "$pid"
 wait "$pid"
