@@ -22,7 +22,6 @@ constexpr int kClientLeft = 6;
 constexpr int kPanelLeft = 1;
 constexpr int kPanelTop = 3;
 constexpr int kPanelWidth = 185;
-constexpr int kHeightOverPanel = 26;
 
 }  // namespace
 
