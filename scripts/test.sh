@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # The whole test run on a fresh Debian machine: packages, the folders' order,
-# then the suite twice, once in a normal build and once in a clang build with
+# then the suite twice, once in a normal build and once in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the
 # run; between them the Debian package is built from the normal build and
 # checked, and its programs run on Debian's kernel under QEMU against the
 # kernel's own drivers, while the sanitizer build compiles; last every fuzz
-# target, linked by that same sanitizer build, on its seeds and for a few
-# seconds more. Each step says how long it took, and the end sums them up.
+# target (a clang build of its own) on its seeds and for a few seconds more. Each step says how long it took, and the end sums them up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,15 +46,12 @@ step "Debian package"
 scripts/check_package.sh build
 
 step "Real Linux kernel, beside the sanitizer build"
-# The guest mostly waits (boot, devices, the package's scripts): the clang
+# The guest mostly waits (boot, devices, the package's scripts): the sanitizer
 # build uses the machine meanwhile. Its output is shown once both are done.
 vm_log=build/vm-test.log
 scripts/vm-test.sh build >"$vm_log" 2>&1 &
 vm_pid=$!
-# One clang build for the sanitized suite and the fuzz targets: the libraries
-# carry libFuzzer's coverage beside the sanitizers, the tests link without it.
-CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON \
-  >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON >/dev/null
 build_status=0
 cmake --build build-asan -j "$jobs" || build_status=$?
 vm_status=0
@@ -74,8 +70,7 @@ LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 step "Fuzz targets"
-# The targets are in the sanitizer build already: nothing is compiled again.
-CORVANE_FUZZ_BUILD=build-asan scripts/fuzz.sh 5
+scripts/fuzz.sh 5
 
 step ""
 echo "== Times"
