@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "corvane/connection_switch.h"
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The monitor's entry: the command line, then the windows and the message loop.
 
 #include <QApplication>

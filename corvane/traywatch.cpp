@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "corvane/traywatch.h"
 
 #include <QtGui/qguiapplication_platform.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // corvanesvc: the SMART service. "/install" registers it with the service
 // manager, "/uninstall" removes it, "/silent" keeps success quiet; started by
 // the service manager without switches, it runs as the service. --help and

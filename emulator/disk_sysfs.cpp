@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "emulator/disk_sysfs.h"
 
 #include <unistd.h>

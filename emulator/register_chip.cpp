@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "emulator/register_chip.h"
 
 #include "emulator/register_dump.h"

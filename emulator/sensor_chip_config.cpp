@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sensor keys of a chip object in a board file.
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A board file: read, and when it is a board, installed as the machine, the
 // monitor started on it (the disk scan, chip detection), one sensor tick shown
 // and the disks renewed, and the monitor stopped. Whatever registers and disk pages the board

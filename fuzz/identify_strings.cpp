@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // IDENTIFY DEVICE data as a disk answers it: the model, serial and firmware
 // texts, and their way through the sysdata record the service writes.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What an NVMe drive answers: IDENTIFY CONTROLLER (the first 4096 bytes) and
 // the SMART / Health log (the 512 after them).
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Register dump text (isadump and i2cdump layout), as a board names it: a
 // dump read is one that prints back to the same registers; a text refused
 // says where and leaves the caller's dump alone.

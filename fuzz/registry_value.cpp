@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A registry value's file as another program (or a damaged disk) may have left
 // it: the type header and the data, read back through every reader with a
 // capacity the first input byte chooses, and as the install folder's "PATH".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Replays seed corpora through a fuzz harness: every file of every folder
 // named on the command line (or the files named), in name order, once each.
 // A harness that crashes or breaks a property aborts the run; that makes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The SMART service's socket as any local user reaches it: the service's own
 // dispatcher and control handler, started for each input on an emulated board
 // with two disks and stopped at its end. The input is a run of messages, each

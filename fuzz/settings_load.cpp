@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // settings.dat as the monitor finds it in its install folder: loaded at the
 // monitor's start (over the defaults, then over the bindings of the chips
 // found), then one sensor tick shown with whatever chips, sensors, limits and

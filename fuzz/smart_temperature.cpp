@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SMART READ DATA as a disk answers it: the temperature search over the
 // attribute entries.
 #include <algorithm>

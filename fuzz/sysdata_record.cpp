@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The registry value "sysdata" as the monitor reads it after asking the
 // service: laid over the disks of an earlier scan, corrected, and shown. The
 // first input byte chooses the reader's capacity (the scan's 610 bytes or the

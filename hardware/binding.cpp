@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "hardware/binding.h"
 
 #include "hardware/kernel_route.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "hardware/family_readouts.h"
 
 std::int32_t TempOf(const TempInput& input, int raw) {

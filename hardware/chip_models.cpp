@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every supported chip model, one row each, one table per family.
 #include <array>
 

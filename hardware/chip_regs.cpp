@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "hardware/chip_regs.h"
 
 #include "hardware/portio.h"

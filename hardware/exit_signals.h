@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Fans back to full speed when the process is asked to end by SIGTERM, SIGINT or

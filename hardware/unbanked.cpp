@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Readout of the chips without register banks: ASUS AS99127F and ASB100, ITE,
 // LM87, LM90 and LM75.
 #include "hardware/family_readouts.h"

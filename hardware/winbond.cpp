@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Readout of the Winbond family (and the AS99127F rev2 that answers like one on
 // the ISA pair): the row's inputs, read by one loop each, with the bank switches
 // that the banked window 0x50..0x5F needs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "look/cp1252.h"
 
 #include "display/value_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // corvane-system: the machine's side of an installed Corvane, run as root by
 // the package's scripts. Under systemd the SMART service is a unit of its own;
 // start and stop serve machines without systemd.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The General page of the options dialog: start-up, window mode and
 // transparency, refresh intervals, the tray icon, and "Start at login".
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "options/options_artwork.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "options/sensor_page_logic.h"
 
 #include <algorithm>

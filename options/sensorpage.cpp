@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sensor page of the options dialog: one slot of TempParam, and on fan
 // nodes its fan-control record.
 

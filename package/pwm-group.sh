@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # pwm-group.sh HWMON_FOLDER GROUP: gives GROUP the right to write the fan
 # outputs of one hwmon device, pwmN and pwmN_enable and nothing else (not the
 # modes, nor the automatic points: the monitor writes only these two). Drivers

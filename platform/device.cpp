@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/device.h"
 
 #include "platform/device_linux.h"

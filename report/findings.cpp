@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "report/findings.h"
 
 std::string NoChipFinding(bool portsGranted, std::size_t disks, bool root) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // corvane-report: the monitor's start-up without a window, then update cycles,
 // each printed as text, JSON, a CSV line or Prometheus metrics, or metrics served
 // over HTTP.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The folders' order, held: no file includes a header of a folder that
 docs/homes.md lists after its own.
 

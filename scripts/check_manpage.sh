@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Compares a program's --help with its manual page: every option (or command
 # word) the help lists must have an entry in the page's OPTIONS or COMMANDS
 # section, and every entry there must be in the help.

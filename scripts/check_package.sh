@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package from a finished build folder and checks it:
 #   1. lintian (--pedantic -I -E) reports no error, warning or info tag but
 #      those package/lintian-overrides keeps with a reason, and no hardening tag;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Fault run, outside the test suite: corvane and corvane-report, on the
 # W83627HF board with both fans slowed to a standstill by fan control, are
 # ended by SIGTERM, SIGINT and SIGHUP while another process holds the ISA bus

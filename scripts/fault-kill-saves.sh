@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Fault run, outside the test suite: a program that saves settings.dat (a
 # temporary beside it, renamed over it) or writes a registry value (the same,
 # in the key's folder) over and over is killed with SIGKILL at a random moment,

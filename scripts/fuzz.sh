@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the fuzz targets with clang and libFuzzer (AddressSanitizer and
 # UndefinedBehaviorSanitizer included) and runs each one for SECONDS (default
 # 60), as many at once as the machine has cores (CORVANE_FUZZ_JOBS to change).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds Corvane and starts the monitor on the shipped demo board
 # (boards/demo.json: a W83627HF whose fans follow fan control, and an LM75),
 # or, with the first argument "desktop", on a current desktop

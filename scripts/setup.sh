@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages Corvane needs to build, test and run; only those
 # that are missing, so a second run is quick.
 set -euo pipefail

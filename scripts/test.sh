@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The whole test run on a fresh Debian machine: packages, the folders' order,
 # then the suite twice, once in a normal build and once in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the

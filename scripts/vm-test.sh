@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs Corvane's real routes against a real Linux kernel: Debian's kernel under
 # qemu-system-x86_64 (q35) with an NVMe drive, two SATA disks on the ICH9 AHCI
 # controller, the ICH9 SMBus and sensor chips that the kernel's own drivers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Width of the main window in pixels; SetDefaults makes it 170.

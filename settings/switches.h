@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Run-time switches of the monitor, set by its first command-line argument and

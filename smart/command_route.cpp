@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "smart/command_route.h"
 
 #include "smartcmd/smart_command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "smart/direct_route.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "smartcmd/disk_reader.h"
 
 #include "smartcmd/nvme_pages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The monitor at rest as a user's machine pays for it: the real corvane on the
 // demo board (sensor interval 5 s) and, as the baseline, a bare Qt window with
 // two idle timers, both started the same way under one Xvfb with a tray host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The baseline for the monitor at rest: a bare Qt window that shows itself and
 // runs two timers doing nothing, a 1-second one and a 5-second one, as the
 // monitor's position and sensor timers tick. What it costs is what any Qt

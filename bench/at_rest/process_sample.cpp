@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "bench/at_rest/process_sample.h"
 
 #include <dirent.h>

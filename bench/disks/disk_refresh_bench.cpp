@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What one disk tick of the monitor costs: RefreshDisks on the direct route
 // over eight emulated disks and over two ATA disks and two NVMe drives (with
 // the device requests each disk costs), and the service route's read of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One SMBus byte read on the emulated ICH host: its wall time (a transaction
 // sleeps at least 3 ms after the start) and the port operations it makes.
 // read_median_ms is the median of the single reads of a repetition; the

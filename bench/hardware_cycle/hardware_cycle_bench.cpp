@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UpdateCycle on emulated boards: wall time per cycle, port operations and
 // SMBus transactions per cycle, and the time each chip's readout holds its bus
 // mutex. The SMBus budget is 3 ms per transaction (the fixed wait after start).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The monitor at rest on the demo board, as the timers drive it: one sensor
 // tick (Timer2: readout, fan control, texts, tray, history), one position tick
 // (Timer1), and from them the CPU time the monitor spends per minute at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The /metrics server under 100 concurrent local scrapers: latency and CPU per
 // scrape, and the hardware read once per interval whatever the scrape rate.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What one disk tick of the service costs: the parsers on one page, and a whole
 // ServiceRefresh (eight emulated disks and the registry write) on a temporary root.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "emulator/chips/family.h"
 #include "emulator/chips/formulas.h"
 

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # The checks inside the test guest of scripts/vm-test.sh, run as root in a
 # writable overlay of the host's root. Devices: an NVMe drive, two SATA disks
 # on the ICH9 AHCI controller (their temperature in SMART attribute 190 only),

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The judgements of the guest's checks (scripts/vm/checks.sh).
 
 compare.py LOGS CHECK RUN [ARGS...]: reads what corvane-report printed in

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes a settings.dat (the 640-byte record) for the guest's fan checks:
 Cpu on the chip's temp1, CpuFan on its fan1, fan control of CpuFan on pwm1 from
 the Cpu temperature with a nominal of 100 °C, a 3-second sensor interval.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # The checks of the test guest's second boot, with systemd as the machine's
 # first process (scripts/vm/systemd-prepare.sh prepared the root; a unit runs
 # this as root). The package's socket listens from the boot; a user's

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Prepares the overlay of the host's root for the test guest's systemd boot
 # (scripts/vm/init runs it in a chroot, then hands the machine to systemd):
 # the package installed as an image builder installs it, with a policy-rc.d

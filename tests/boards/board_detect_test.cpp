@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every shipped board through DetectChips: the entries, their counts, the
 // default bindings, and the readings of the first update cycle against the
 // physical values the board sets.

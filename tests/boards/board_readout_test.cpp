@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Readout and fan control on emulated boards: the cases where one register more
 // or less, or a bank left wrong, would go unseen by the per-board table.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The kernel route end to end on boards whose hwmon devices the emulator lays
 // out as a sysfs tree: which devices become chips and in what order, units
 // and labels, failed reads, the capacity choice, fan control on a kernel pwm

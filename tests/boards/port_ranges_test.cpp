@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The direct route on boards where a kernel driver holds some of its ports,
 // and on the ICH chipsets whose SMBus host it drives.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // corvane-report as a user runs it: on a board from CORVANE_BOARD, with a
 // state folder of its own, its install directory the working folder.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window-free start-up and shutdown on a shipped board: what the chip
 // search binds, what settings.dat overrides, the latches, a machine without
 // port access, and the fans and bus locks at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The display switches the monitor sets for its own connection only, and
 // when it connects through a Wayland session's X server.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The monitor's windows on a real X server with a window manager (Xvfb and
 // openbox): what the window manager and a panel read from them, their taskbar
 // state, stacking, dialogs and first mapping.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real monitor on an X server without a window manager, where a window is
 // mapped the moment the program asks: every window it shows must already have
 // its own size then, not take it in a second step the user sees.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The windows on a screen of twice the density (QT_SCALE_FACTOR=2): pictures
 // are drawn with twice the pixels, not blown up from the ordinary ones.
 

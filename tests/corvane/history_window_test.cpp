@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The graph window as a user meets it: opened from a row of the main window or
 // its menu, following the readings, the alarm band, zoom, the list of other
 // readings with the figures of the visible span, and "Save as CSV…".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One monitor per session: the lock and socket of the first, what a later
 // start finds, a socket left by a monitor that died, and a folder others may
 // enter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The start-up sequence on an emulated board: rows, texts, colours, timers,
 // the stored window settings, TestMode, and the first alarm.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real monitor's tray icon under the two kinds of notification area, on
 // Xvfb with openbox: a StatusNotifierItem host on a private session bus
 // (lxqt-panel), started before or after the monitor, and the X11 tray (tint2).

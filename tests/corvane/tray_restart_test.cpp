@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real monitor under Xvfb with openbox and a real notification area (tint2): its icon
 // docks in the tray, leaves with the panel, and is added again when the panel
 // starts anew.

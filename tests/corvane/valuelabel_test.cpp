@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A row's value label paints its own background: what it shows must be the
 // pixels of its text laid out in its line bands over the panel it sits on.
 

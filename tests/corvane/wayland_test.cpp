@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real monitor in a Wayland session (weston, headless, with Xwayland):
 // as a native Wayland client, whose windows' places the compositor never
 // tells, and as an X client through Xwayland, as it runs by default there.

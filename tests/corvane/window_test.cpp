@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The running main window: position tracking, tray picture and input,
 // minimize and restore, and the shutdown that puts the fans back to full speed.
 

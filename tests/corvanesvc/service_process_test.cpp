@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service program in real processes: registered by "corvanesvc /install",
 // started through the service manager on a temporary root with an emulated
 // board, and spoken to over its socket as root and as an unprivileged user.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/ata_passthrough.h"
 
 #include <gtest/gtest.h>

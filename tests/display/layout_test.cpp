@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "display/layout.h"
 
 #include "tests/display/display_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "display/tray_text.h"
 
 #include "display/layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every model row against the emulated chip of the same model: detection names
 // it by the row's ids, and each input the row reads is the register and scale
 // under which the emulated chip holds that sensor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tests/hardware/hardware_fixture.h"
 
 #include "hardware/fancontrol.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the kernel's sysfs tree: the values' text, rounding, and the
 // devices' stable order whatever the hwmonN numbers.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tests/install/child_process.h"
 
 #include <fcntl.h>

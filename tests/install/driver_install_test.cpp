@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The maintenance runs "install" and "uninstall" on a temporary root, with the
 // fixed waits recorded instead of slept.
 #include <gmock/gmock.h>

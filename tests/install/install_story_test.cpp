@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The whole installation as a new user goes through it, on the demo board:
 // install the layout, "corvane install" as root, the monitor started by a
 // user without rights, "Install Service" from the menu as root, and the disks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The monitor program itself, started as a user would start it for the
 // maintenance runs: exit codes, and no window ever (the window system it is
 // given does not exist, so creating the application object would abort it).

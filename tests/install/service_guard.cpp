@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tests/install/service_guard.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "Install Service" and "Uninstall Service" from the main window's menu, with
 // the real service program in the install directory's drv folder. The fixed
 // waits are replaced: they are recorded and end as soon as the service

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // corvane-system setup: the system folder with its owners and modes, the
 // registry values and the SMART service's record, as a package leaves them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Start and stop of the services where systemd does not run: every automatic
 // service starts and no other does; stop ends every running one through the
 // service manager.

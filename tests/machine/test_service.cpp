@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A service program for the boot tests: serves whatever name the service
 // manager started it under and accepts no codes of its own.
 #include <cstdlib>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The package's postinst in a temporary root (DPKG_ROOT, as dpkg --root runs
 # it) whose policy-rc.d forbids every action (exit 101). For each case of the
 # table: where root's settings.dat and debug.txt end up, that no settings file

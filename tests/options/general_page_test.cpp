@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The General page: filling, the intervals, the transparency preview, the
 // tray settings and "Start at login".
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The options dialog without a mouse: Tab reaches every control of the page
 // shown in a sensible order, Space works the buttons, arrows, swatch and tree,
 // Escape is "Cancel" and Return is "OK".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every page of the options dialog and its warning laid out so that no
 // control sits on another, on a group box's frame or title, or cuts its caption.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The options dialog on emulated boards: the tree, the choice of page, OK,
 // Cancel and "Reset to default", and the sensor page.
 

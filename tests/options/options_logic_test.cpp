@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The options dialog's logic without the toolkit: tree, sensor page
 // arithmetic and texts, General page bounds, the Run value and the autostart entry.
 

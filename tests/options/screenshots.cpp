@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Not a test: saves pictures of the options dialog's pages for a look by eye
 // (run under Xvfb: xvfb-run build/tests/options/options_screenshots OUTDIR).
 

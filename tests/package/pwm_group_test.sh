@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # pwm-group.sh on two hwmon devices laid out as the kernel does: one with its
 # files in the hwmon folder, one of an older driver with them in the device's
 # folder. The group gets pwmN and pwmN_enable (also two-digit N), writable,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Error numbers as people read them: words first, the number after.
 #include <gtest/gtest.h>
 

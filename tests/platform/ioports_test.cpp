@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/ioports.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/named_mutex.h"
 
 #include <sys/stat.h>

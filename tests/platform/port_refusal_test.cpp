@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Why the ports were refused: root hears the real reason, never "needs root".
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Registry values that are damaged, hostile or left behind by a killed writer,
 // and a disk that fills up during a write.
 

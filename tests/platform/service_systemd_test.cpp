@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service manager where systemd runs the machine: a service with a socket
 // unit maps onto its units (created = enabled, state = the socket's), with the
 // manager's error numbers; without systemd, on another root or without a unit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What each program says about its command line: --help and --version answer
 // on stdout and exit 0 (the monitor without a display: the window system it is
 // given does not exist, so creating the application object would abort it); a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the report says when it found no chip: the way to chips and disks that
 // fits the caller. Root is never told to run as root.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tests/report/http_client.h"
 
 #include <curl/curl.h>

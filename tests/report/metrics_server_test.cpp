@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The /metrics server: what it answers, to which paths and methods, and that
 // silent or slow clients on local sockets hold up no other scrape.
 

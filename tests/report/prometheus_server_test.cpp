@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // corvane-report --serve scraped by a real Prometheus server (Debian's
 // prometheus package): what the server stores for each shown slot is what
 // corvane-report --json prints for the same board. The exposition passes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The metrics of one cycle on emulated boards: the rows the window shows and
 // nothing else, alarm bands, label escaping, the fan duty.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // corvane-report's command line: the metrics options, their listen address,
 // and the combinations that cannot work together.
 

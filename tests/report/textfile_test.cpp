@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The metrics file for a textfile collector: replaced in one step, readable by
 // all, no temporary left behind, and the old file kept when writing fails.
 

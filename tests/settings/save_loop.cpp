@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The saver of scripts/fault-kill-saves.sh: saves settings.dat or writes a
 // registry value over and over until it is killed, and checks afterwards that
 // what it left is whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Two fan controllers on one machine: two programs on the same emulated board
 // (the kernel's pwm files in one sysfs folder), each with its own settings,
 // one wanting the fan stopped and the other at full speed. Only the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // corvane and corvane-report ended by SIGTERM, SIGINT and SIGHUP while another
 // process keeps the ISA bus lock: the two fans that fan control slowed end at
 // full speed all the same. The emulated board appends every port write to a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // corvane and corvane-report driving a fan through a kernel pwm file and ended
 // by SIGTERM: the fan ends at full speed in the mode it had before (the
 // driver's automatic mode). The board's sysfs tree is laid out in a folder of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A SMART service for the window tests that answers a scan at once and holds
 // each refresh until the test lets it go: the refresh's answer is handed over
 // once the file "release-refresh" appears in the platform root, or is never

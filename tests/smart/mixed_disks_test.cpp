@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A machine with two SATA disks and two NVMe drives: read directly, from the
 // kernel's hwmon devices when no disk can be opened, and with malformed pages.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Disks in the main window: the SMART step of the start-up, the disk rows and
 // their alarms, the disk timer's rule and refresh, and the release at exit.
 #include <QTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // corvane-report with disks: the scan in the first cycle, refreshes after it.
 #include <sys/wait.h>
 #include <unistd.h>

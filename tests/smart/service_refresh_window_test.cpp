@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The disk tick of a monitor whose disks come through the SMART service: the
 // refresh waits for the service off the window's thread. A test service
 // (late_refresh_service.cpp) holds each refresh until the test releases it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service route end to end: a real corvanesvc started through the service
 // manager as root reads the emulated disks, while the monitor's side runs in a
 // child process as an unprivileged user, as a monitor without administrator

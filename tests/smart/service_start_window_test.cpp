@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The start-up of a monitor whose disks come through the SMART service: the
 // window comes up without waiting for the service's status answer and scan,
 // and what the service answers (disks, an error box, the install notice)

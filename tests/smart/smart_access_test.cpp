@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The monitor's SMART routes on emulated boards: the direct route (as root), the
 // 9x driver route, the route choice when no disk can be opened, the slot
 // corrections, and the reading of the service's registry value.

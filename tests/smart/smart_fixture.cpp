@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tests/smart/smart_fixture.h"
 
 #include <unistd.h>

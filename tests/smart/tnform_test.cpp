@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service notice window: its texts and controls, and what its OK keeps.
 #include <QApplication>
 #include <QCheckBox>

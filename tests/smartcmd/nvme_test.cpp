@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // NVMe admin commands, the two pages' parsers, and reading a disk through a
 // device that misbehaves.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "smartcmd/smart_command.h"
 
 #include <gtest/gtest.h>

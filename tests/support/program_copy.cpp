@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tests/support/program_copy.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tests/support/session_bus.h"
 
 #include <unistd.h>
