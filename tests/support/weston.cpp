@@ -57,8 +57,9 @@ std::vector<std::string> WestonProgramEnvironment(const WestonDisplay& weston, b
     env.push_back("QT_QPA_PLATFORM=wayland");
     env.push_back("DISPLAY=");
   } else {
-    // The monitor itself goes through Xwayland when the session has it.
-    env.push_back("QT_QPA_PLATFORM=");
+    // The monitor itself goes through Xwayland when the session has it and
+    // the user chose no platform (the suite's own choice, offscreen, goes).
+    env.push_back("QT_QPA_PLATFORM");
     env.push_back("DISPLAY=" + weston.x11());
   }
   return env;
