@@ -15,8 +15,8 @@
 # Usage: scripts/vm-test.sh [BUILD_DIR]   (default: build, with its package
 # built by scripts/check_package.sh or `cpack -G DEB` in it)
 # CORVANE_VM_ACCEL=kvm|tcg forces an accelerator; CORVANE_VM_TIMEOUT (seconds,
-# default 600) bounds each guest run; CORVANE_VM_SYSTEMD=1 adds the
-# systemd boot (not yet by default: its preparation does not finish in time), =only runs it alone.
+# default 600) bounds each guest run; CORVANE_VM_SYSTEMD=0 leaves out the
+# systemd boot, =only runs it alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -117,7 +117,7 @@ judge() { # judge CONSOLE_NAME WHAT: the summary line of the guest's checks deci
 start=$SECONDS
 accel=${CORVANE_VM_ACCEL:-}
 finished=
-if [ "${CORVANE_VM_SYSTEMD:-0}" = only ]; then
+if [ "${CORVANE_VM_SYSTEMD:-1}" = only ]; then
   accel=${accel:-tcg}
   finished=1
 elif [ -z "$accel" ]; then
@@ -135,13 +135,13 @@ if [ -z "$finished" ]; then
   run_guest "$accel" 120 || { cat "$out/console.log"; fail "the guest did not boot or finish under $accel (see $out)"; }
 fi
 
-if [ "${CORVANE_VM_SYSTEMD:-0}" != only ]; then
+if [ "${CORVANE_VM_SYSTEMD:-1}" != only ]; then
   lines console
   echo "vm-test: $accel guest, $((SECONDS - start)) s; output in $out"
   judge console checks
 fi
 
-[ "${CORVANE_VM_SYSTEMD:-0}" != 0 ] || exit 0
+[ "${CORVANE_VM_SYSTEMD:-1}" != 0 ] || exit 0
 start=$SECONDS
 run_guest "$accel" 120 console-systemd corvane.systemd ||
   { cat "$out/console-systemd.log"; fail "the systemd guest did not boot or finish under $accel (see $out)"; }

@@ -33,16 +33,22 @@ DEBIAN_FRONTEND=noninteractive dpkg --admindir="$admin" --install --no-triggers 
 rm -f /usr/sbin/policy-rc.d
 
 # Only journald, D-Bus (the service manager's way to systemd) and the
-# package's socket are started with the boot: everything else that the
-# default targets pull in is masked.
-units=$(systemctl list-unit-files --no-legend --type=service,socket,mount,automount,timer,path,swap 2>/dev/null |
-  awk '{ print $1 }')
+# package's socket are started with the boot: what the boot's targets want
+# besides is masked (a few dozen links; listing every unit file through
+# systemctl takes minutes under software emulation).
 keep=" systemd-journald.service systemd-journald.socket systemd-journald-dev-log.socket dbus.service dbus.socket"
-keep+=" corvanesvc.service corvanesvc.socket -.mount "
-for unit in $units; do
-  case "$keep" in *" $unit "*) continue ;; esac
-  case "$unit" in *@*) continue ;; esac
-  ln -sf /dev/null "/etc/systemd/system/$unit"
+keep+=" corvanesvc.service corvanesvc.socket "
+for dir in /lib/systemd/system /etc/systemd/system; do
+  for wants in "$dir"/sysinit.target.wants "$dir"/basic.target.wants "$dir"/sockets.target.wants \
+    "$dir"/timers.target.wants "$dir"/paths.target.wants "$dir"/local-fs.target.wants; do
+    [ -d "$wants" ] || continue
+    for link in "$wants"/*; do
+      unit=${link##*/}
+      case "$keep" in *" $unit "*) continue ;; esac
+      case "$unit" in *@*) continue ;; esac
+      ln -sf /dev/null "/etc/systemd/system/$unit"
+    done
+  done
 done
 for target in cryptsetup.target veritysetup.target integritysetup.target remote-fs.target getty.target \
   network.target network-online.target time-set.target time-sync.target swap.target; do
