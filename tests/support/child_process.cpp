@@ -14,8 +14,7 @@ extern char** environ;
 
 namespace {
 
-// This process's environment with env's names replaced, then env; an entry
-// of env without '=' is a name the child does not get at all.
+// This process's environment with env's names replaced, then env.
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& env) {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -23,11 +22,10 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& env) 
     const std::string name = entry.substr(0, entry.find('='));
     bool replaced = false;
     for (const std::string& mine : env)
-      replaced = replaced || mine == name || mine.compare(0, name.size() + 1, name + "=") == 0;
+      replaced = replaced || mine.compare(0, name.size() + 1, name + "=") == 0;
     if (!replaced) environment.push_back(entry);
   }
-  for (const std::string& mine : env)
-    if (mine.find('=') != std::string::npos) environment.push_back(mine);
+  environment.insert(environment.end(), env.begin(), env.end());
   return environment;
 }
 

@@ -28,8 +28,7 @@ class ChildProcess {
  public:
   ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::string& folder, const ChildOptions& options);
-  // env added to this process's own (a bare NAME removes that variable),
-  // output and errors to /dev/null.
+  // env added to this process's own, output and errors to /dev/null.
   ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::string& folder, int keepFd = -1);
   ~ChildProcess();

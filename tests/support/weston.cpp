@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -58,9 +59,14 @@ std::vector<std::string> WestonProgramEnvironment(const WestonDisplay& weston, b
     env.push_back("DISPLAY=");
   } else {
     // The monitor itself goes through Xwayland when the session has it and
-    // the user chose no platform (the suite's own choice, offscreen, goes).
-    env.push_back("QT_QPA_PLATFORM");
+    // the user chose no platform: this environment is the child's whole one,
+    // so it names none.
     env.push_back("DISPLAY=" + weston.x11());
+  }
+  // The sanitizer build's rules (its suppressions of the system libraries'
+  // leaks) hold for the monitor as for the suite.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   }
   return env;
 }
