@@ -29,8 +29,8 @@ bool Registered(platform::ServiceManager& scm) {
 
 }  // namespace
 
-bool SetupMachine(const std::string& installDir, const std::string& dataDir, const std::string& serviceProgram,
-                  std::string& problem) {
+bool SetupMachine(const std::string& installDir, const std::string& dataDir,
+                  const std::string& serviceProgram, std::string& problem) {
   if (const platform::WinError err = platform::PrepareSystemFolder(problem); err != platform::kErrorSuccess) {
     return false;
   }

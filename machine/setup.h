@@ -11,5 +11,5 @@
 // "/install /silent"). Run again it changes only what is missing or wrong, so
 // an upgrade keeps the registry.
 // Needs root. False with a sentence for the person in problem.
-bool SetupMachine(const std::string& installDir, const std::string& dataDir, const std::string& serviceProgram,
-                  std::string& problem);
+bool SetupMachine(const std::string& installDir, const std::string& dataDir,
+                  const std::string& serviceProgram, std::string& problem);

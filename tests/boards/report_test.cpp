@@ -209,7 +209,8 @@ TEST_F(ReportProgram, BadArgumentsGetOneLineAndExitCode2) {
     const RunResult r = Run("demo.json", args);
     EXPECT_EQ(r.exitCode, 2) << args;
     EXPECT_EQ(r.err.rfind("corvane-report: ", 0), 0u) << args << ": " << r.err;
-    EXPECT_NE(r.err.find("\nTry 'corvane-report --help' for more information.\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nTry 'corvane-report --help' for more information.\n"), std::string::npos)
+        << r.err;
     EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << args << ": " << r.err;
     EXPECT_EQ(r.out, "") << args;
   }
