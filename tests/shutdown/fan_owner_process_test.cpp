@@ -24,6 +24,7 @@
 #include "settings/installdir.h"
 #include "settings/param.h"
 #include "settings/settingsfile.h"
+#include "tests/shutdown/desktop_fan.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_root.h"
 
@@ -31,48 +32,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string DesktopBoard() {
-  return std::string(CORVANE_BOARDS_DIR) + "/desktop.json";
-}
-
-long long FileNumber(const std::string& path) {
-  std::ifstream in(path);
-  long long v = -1;
-  in >> v;
-  return v;
-}
-
 class FanOwnerProcessTest : public TempRootTest {
  protected:
-  // settings.dat: CpuFan (the NCT6798's pwm2) follows the CPU temperature
-  // (48 °C) around `nominal`.
-  static void WriteSettings(const std::string& installDir, std::int32_t nominal) {
-    std::string error;
-    auto board = emulator::LoadBoard(DesktopBoard(), error);
-    ASSERT_TRUE(board) << error;
-    emulator::InstallBoardBackends(board);
-    ChipList = ChipListRecord{};
-    Param = ParamRecord{};
-    SetDefaults();
-    CreateBusMutexes();
-    ASSERT_TRUE(DetectChips(false));
-    ResetKernelChips();
-    CloseBusMutexes();
-    emulator::InstallRealBackends();
-    ASSERT_EQ(Param.Slots[kSlotCpuFan].Chip, 2);
-    Param.FanControl[0] = {kSourceCpu, nominal, 1, Param.FanControl[0].PwmOutput};
-    InstallDir = installDir;
-    ASSERT_EQ(SaveSettings(), 0);
-  }
-
   std::vector<std::string> Environment(const std::string& dir, const std::string& sysfs) const {
-    return {"PATH=/usr/bin:/bin",
-            "CORVANE_ROOT=" + root_.path(),
-            "CORVANE_BOARD=" + DesktopBoard(),
-            "CORVANE_SYSFS=" + sysfs,
-            "HOME=" + dir,
-            "XDG_RUNTIME_DIR=" + dir,
-            "QT_QPA_PLATFORM=offscreen"};
+    return DesktopFanEnvironment(dir, sysfs, root_.path());
   }
 };
 
@@ -82,8 +45,8 @@ TEST_F(FanOwnerProcessTest, TwoControllersOnOneBoardNeverAlternateTheirWrites) {
   const std::string pwm = sysfs + "/devices/platform/nct6775.656/hwmon/hwmon4/pwm2";
   TempDir slow;
   TempDir fast;
-  WriteSettings(slow.path(), 100);  // 48 - 100: 0 %
-  WriteSettings(fast.path(), 0);    // 48 - 0: 100 %
+  WriteDesktopFanSettings(slow.path(), 100);  // 48 - 100: 0 %
+  WriteDesktopFanSettings(fast.path(), 0);    // 48 - 0: 100 %
   const std::vector<std::string> report = {
       CORVANE_REPORT_PROGRAM, "--json", "--interval", "1", "--cycles", "1000"};
   ChildProcess first(report, Environment(slow.path(), sysfs), slow.path(), OwnEnvironment("", "err.txt"));

@@ -22,6 +22,7 @@
 #include "settings/installdir.h"
 #include "settings/param.h"
 #include "settings/settingsfile.h"
+#include "tests/shutdown/desktop_fan.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_root.h"
 
@@ -29,47 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string DesktopBoard() {
-  return std::string(CORVANE_BOARDS_DIR) + "/desktop.json";
-}
-
-long long FileNumber(const std::string& path) {
-  std::ifstream in(path);
-  long long v = -1;
-  in >> v;
-  return v;
-}
-
-class KernelFanRestoreTest : public TempRootTest {
- protected:
-  // settings.dat: CpuFan (the NCT6798's pwm2) follows the CPU temperature
-  // (48 °C) around 100 °C, so it stands still.
-  static void WriteSettings(const std::string& installDir) {
-    std::string error;
-    auto board = emulator::LoadBoard(DesktopBoard(), error);
-    ASSERT_TRUE(board) << error;
-    emulator::InstallBoardBackends(board);
-    ChipList = ChipListRecord{};
-    Param = ParamRecord{};
-    SetDefaults();
-    CreateBusMutexes();
-    ASSERT_TRUE(DetectChips(false));
-    ResetKernelChips();
-    CloseBusMutexes();
-    emulator::InstallRealBackends();
-    ASSERT_EQ(Param.Slots[kSlotCpuFan].Chip, 2);
-    Param.FanControl[0] = {kSourceCpu, 100, 1, Param.FanControl[0].PwmOutput};
-    InstallDir = installDir;
-    SaveSettings();
-  }
-
-  static std::vector<std::string> Environment(const std::string& dir, const std::string& sysfs,
-                                              const std::string& root) {
-    return {"PATH=/usr/bin:/bin",       "CORVANE_ROOT=" + root, "CORVANE_BOARD=" + DesktopBoard(),
-            "CORVANE_SYSFS=" + sysfs,   "HOME=" + dir,          "XDG_RUNTIME_DIR=" + dir,
-            "QT_QPA_PLATFORM=offscreen"};
-  }
-};
+class KernelFanRestoreTest : public TempRootTest {};
 
 TEST_F(KernelFanRestoreTest, SigtermGivesTheFanBackToTheDriversAutomaticMode) {
   struct Program {
@@ -82,10 +43,11 @@ TEST_F(KernelFanRestoreTest, SigtermGivesTheFanBackToTheDriversAutomaticMode) {
   };
   for (const Program& p : programs) {
     TempDir run;
-    WriteSettings(run.path());
+    // CpuFan around 100 °C, so it stands still.
+    WriteDesktopFanSettings(run.path(), 100);
     const std::string sysfs = run.File("sys");
     const std::string pwm = sysfs + "/devices/platform/nct6775.656/hwmon/hwmon4/pwm2";
-    ChildProcess process(p.argv, Environment(run.path(), sysfs, root_.path()), run.path(),
+    ChildProcess process(p.argv, DesktopFanEnvironment(run.path(), sysfs, root_.path()), run.path(),
                          OwnEnvironment("", "err.txt"));
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < deadline && !(FileNumber(pwm) == 0 && FileNumber(pwm + "_enable") == 1)) {
