@@ -27,7 +27,7 @@ class SetupTest : public MachineTest {
     // A fresh machine: the system folder does not exist yet.
     platform::SetRoot(root_.File("var/lib/corvane"));
   }
-  int Setup(bool unprivileged = false, const std::string& dataDir = "") {
+  int RunSetup(bool unprivileged = false, const std::string& dataDir = "") {
     ChildRun run;
     run.argv = {install_.File("drv/corvane-system"), "setup", "/usr/lib/corvane"};
     if (!dataDir.empty()) run.argv.push_back(dataDir);
@@ -56,7 +56,7 @@ class SetupTest : public MachineTest {
 
 TEST_F(SetupTest, LaysOutTheSystemFolderWhateverTheUmask) {
   const mode_t saved = ::umask(077);
-  const int rc = Setup();
+  const int rc = RunSetup();
   ::umask(saved);
   ASSERT_EQ(rc, 0) << output();
   const std::string root = platform::Root();
@@ -86,7 +86,7 @@ TEST_F(SetupTest, LaysOutTheSystemFolderWhateverTheUmask) {
 }
 
 TEST_F(SetupTest, RunAgainKeepsTheRegistryAndRepairsModes) {
-  ASSERT_EQ(Setup(), 0) << output();
+  ASSERT_EQ(RunSetup(), 0) << output();
   {
     platform::RegistryKey product;
     ASSERT_EQ(product.Open(kProductKey, true, false), platform::kErrorSuccess);
@@ -94,7 +94,7 @@ TEST_F(SetupTest, RunAgainKeepsTheRegistryAndRepairsModes) {
   }
   ASSERT_EQ(::chmod(platform::Root().c_str(), 0777), 0);
   ASSERT_EQ(::chmod((platform::Root() + "/mutex").c_str(), 0700), 0);
-  ASSERT_EQ(Setup(), 0) << output();
+  ASSERT_EQ(RunSetup(), 0) << output();
   EXPECT_EQ(Mode(platform::Root()), "0755 0:0");
   EXPECT_EQ(Mode(platform::Root() + "/mutex"), "1777 0:0");
   platform::RegistryKey product;
@@ -108,14 +108,14 @@ TEST_F(SetupTest, RunAgainKeepsTheRegistryAndRepairsModes) {
 // debug.txt there and no longer in the install directory. Set up again
 // without one, the monitor writes into the install directory again.
 TEST_F(SetupTest, TheDataFolderIsNamedOrGone) {
-  ASSERT_EQ(Setup(false, "/var/lib/corvane"), 0) << output();
+  ASSERT_EQ(RunSetup(false, "/var/lib/corvane"), 0) << output();
   EXPECT_EQ(ReadString(kProductKey, "DATA"), "/var/lib/corvane");
   ReadInstallDir();
   EXPECT_EQ(InstallDir, "/usr/lib/corvane");
   EXPECT_EQ(DataPath("settings.dat"), "/var/lib/corvane/settings.dat");
   EXPECT_EQ(InstallPath("drv\\corvanesvc"), "/usr/lib/corvane/drv/corvanesvc");
 
-  ASSERT_EQ(Setup(), 0) << output();
+  ASSERT_EQ(RunSetup(), 0) << output();
   EXPECT_EQ(ReadString(kProductKey, "DATA"), "<no value>");
   ReadInstallDir();
   EXPECT_EQ(DataPath("settings.dat"), "/usr/lib/corvane/settings.dat");
@@ -128,12 +128,12 @@ TEST_F(SetupTest, TheDataFolderIsNamedOrGone) {
 }
 
 TEST_F(SetupTest, RefusesALinkedFolderAndAUserWithoutRoot) {
-  EXPECT_EQ(Setup(true), 1);
+  EXPECT_EQ(RunSetup(true), 1);
   EXPECT_NE(output().find("only root"), std::string::npos) << output();
 
   std::filesystem::create_directories(platform::Root());
   std::filesystem::create_directory_symlink(install_.path(), platform::Root() + "/registry");
-  EXPECT_EQ(Setup(), 1);
+  EXPECT_EQ(RunSetup(), 1);
   EXPECT_NE(output().find("/registry is not a folder (or is a symbolic link)"), std::string::npos)
       << output();
 }
