@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # The whole test run on a fresh Debian machine: packages, the folders' order,
-# then the suite twice, once in a normal build and once in a build with
+# then the suite twice, once in a normal build and once in a clang build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the
-# run; between them the Debian package is built from the normal build and
+# run. Between them the Debian package is built from the normal build and
 # checked, and its programs run on Debian's kernel under QEMU against the
-# kernel's own drivers, while the sanitizer build compiles; last every fuzz
-# target (a clang build of its own) on its seeds and for a few seconds more. Each step says how long it took, and the end sums them up.
+# kernel's own drivers while the sanitizer build compiles. The sanitizer build
+# also links the fuzz targets: last each runs on its seeds and for a few
+# seconds more. Each step says how long it took, and the end sums them up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -52,9 +53,10 @@ step "Real Linux kernel, beside the sanitizer build"
 vm_log=build/vm-test.log
 scripts/vm-test.sh build >"$vm_log" 2>&1 &
 vm_pid=$!
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON >/dev/null
+CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON \
+  >/dev/null
 build_status=0
-cmake --build build-asan -j "$jobs" || build_status=$?
+cmake --build build-asan -j "$jobs" --target all fuzzers || build_status=$?
 vm_status=0
 wait "$vm_pid" || vm_status=$?
 cat "$vm_log"
@@ -71,7 +73,7 @@ LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 step "Fuzz targets"
-scripts/fuzz.sh 5
+CORVANE_FUZZ_BUILD=build-asan scripts/fuzz.sh 5
 
 step ""
 echo "== Times"
