@@ -22,6 +22,14 @@ endif()
 # they test (in a build type that optimises): their own code is straight-line
 # checks, and -O2 with full debug information made them most of the build's time.
 set(corvane_test_options $<$<NOT:$<CONFIG:Debug>>:-O1> $<$<NOT:$<CONFIG:Debug>>:-g1>)
+# In a sanitizer build the sanitizers watch the code under test: the programs'
+# libraries, the emulator and the fuzz harnesses are instrumented, and every
+# test links the runtimes, so a fault in that code fails the test that drove
+# it. The tests' own code (checks, fixtures) is not instrumented: that took
+# 5.5 of the 14 seconds of a large test file.
+if(CORVANE_SANITIZE OR CORVANE_FUZZ)
+  list(APPEND corvane_test_options -fno-sanitize=all)
+endif()
 
 # The sets themselves are the headers in cmake/pch/.
 set(corvane_pch_std ${CMAKE_CURRENT_LIST_DIR}/pch/std.h)

@@ -38,8 +38,9 @@ python3 scripts/check_layers.py
 step "Programs build"
 # The programs as the package ships them (gcc, optimised, hardened), without
 # the tests: the suite runs in the sanitizer build below.
-cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF \
-  >/dev/null
+# The package strips its programs, so this build makes no debug information.
+cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF >/dev/null
 cmake --build build-package -j "$jobs"
 
 step "Debian package"
