@@ -95,7 +95,13 @@ TEST_F(WaylandTest, ThroughXwaylandTheWindowsComeUpAndTheAlarmSitsInItsCorner) {
   EXPECT_EQ(FindClientWindow(x, monitor.pid(), "Corvane").width, 170);
   ASSERT_TRUE(WaitFor(20000, [&] { return FindClientWindow(x, monitor.pid(), "Corvane Alarm").viewable; }))
       << "the alarm window did not come up";
-  WaitFor(1000, [] { return false; });
+  // Xwayland's window manager maps the window where it chooses before the
+  // monitor's move reaches it; on a busy machine that takes more than a
+  // second. Waits for the corner, then checks what the window shows.
+  WaitFor(10000, [&] {
+    const ClientWindow a = FindClientWindow(x, monitor.pid(), "Corvane Alarm");
+    return a.x == 1024 - 200 - 16 && a.y + a.height == 768 - 56;
+  });
   const ClientWindow alarm = FindClientWindow(x, monitor.pid(), "Corvane Alarm");
   EXPECT_EQ(alarm.width, 200);
   EXPECT_EQ(alarm.x, 1024 - 200 - 16) << alarm.x << "," << alarm.y;
