@@ -21,7 +21,7 @@ times=()
 # Ends the running step (its time noted) and begins the next one.
 step() {
   if [ -n "$step_name" ]; then
-    times+=("$(printf '%-44s %5d s' "$step_name" $((SECONDS - step_start)))")
+    times+=("$(printf '%-56s %5d s' "$step_name" $((SECONDS - step_start)))")
   fi
   step_name=$1
   step_start=$SECONDS
@@ -102,4 +102,4 @@ cat "$fuzz_log"
 step ""
 echo "== Times"
 printf '%s\n' "${times[@]}"
-printf '%-44s %5d s\n' "All" $((SECONDS - run_start))
+printf '%-56s %5d s\n' "All" $((SECONDS - run_start))
