@@ -7,7 +7,7 @@
 # clang build with AddressSanitizer and UndefinedBehaviorSanitizer of
 # everything else, in which the whole suite runs (any report fails the run)
 # and which also links the fuzz targets: each runs on its seeds and for a few
-# seconds more, beside the suite. Each step says how long it took, and the end
+# seconds more, after the suite. Each step says how long it took, and the end
 # sums them up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -78,26 +78,22 @@ cat "$asan_log" "$vm_log"
 [ "$vm_status" -eq 0 ] || { echo "the real-kernel checks failed" >&2; exit "$vm_status"; }
 [ "$build_status" -eq 0 ] || { echo "the sanitizer build failed" >&2; exit "$build_status"; }
 
-step "Suite, with the sanitizers; the fuzz targets beside it"
+step "Suite, with the sanitizers"
 # Most tests wait (for X servers, child processes, sockets): twice as many run
-# at once as there are cores. The fuzz targets run at the lowest priority, so
-# the tests have the machine whenever they work.
-fuzz_log=build-asan/fuzz.log
-CORVANE_FUZZ_BUILD=build-asan nice -n 19 scripts/fuzz.sh 5 >"$fuzz_log" 2>&1 &
-fuzz_pid=$!
+# at once as there are cores.
 # No strict_string_checks: libxkbcommon-x11, which every Qt program on a real X
 # server loads, hands strndup a bounded string without a NUL, and the strict
 # check stops the program there although no byte past the bound is read.
-suite_status=0
 ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
-  ctest --test-dir build-asan --output-on-failure -j "$((2 * jobs))" || suite_status=$?
-fuzz_status=0
-wait "$fuzz_pid" || fuzz_status=$?
-cat "$fuzz_log"
-[ "$suite_status" -eq 0 ] || { echo "the suite failed" >&2; exit "$suite_status"; }
-[ "$fuzz_status" -eq 0 ] || { echo "a fuzz target failed" >&2; exit "$fuzz_status"; }
+  ctest --test-dir build-asan --output-on-failure -j "$((2 * jobs))"
+
+step "Fuzz targets"
+# Alone, not beside the suite: a fuzz target's seconds are worth only the
+# executions they hold, and beside the suite's tests a target gets a few dozen
+# instead of hundreds to thousands.
+CORVANE_FUZZ_BUILD=build-asan scripts/fuzz.sh 5
 
 step ""
 echo "== Times"
