@@ -26,9 +26,7 @@ jobs=${CORVANE_FUZZ_JOBS:-$(nproc)}
 build=${CORVANE_FUZZ_BUILD:-build-fuzz}
 
 scripts/setup.sh
-if grep -q '^CORVANE_FUZZ:BOOL=ON$' "$build/CMakeCache.txt" 2>/dev/null; then
-  : # a fuzz build already; not configured again, so its tests can run meanwhile
-elif [ -f "$build/CMakeCache.txt" ]; then
+if [ -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCORVANE_FUZZ=ON >/dev/null
 else
   CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON >/dev/null
